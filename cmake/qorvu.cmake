@@ -1,0 +1,32 @@
+# Helpers shared by every folder.
+
+# qorvu_strict(target): conversion warnings for our own sources (narrowing lives in a
+# few helpers).
+function(qorvu_strict target)
+  target_compile_options(${target} PRIVATE -Wconversion -Wshadow)
+endfunction()
+
+# qorvu_module(target OUTPUT name SUFFIX suffix [VERSION_SCRIPT file]): a loadable
+# module with hidden symbols, the given file name, and an optional export list.
+function(qorvu_module target)
+  cmake_parse_arguments(M "" "OUTPUT;SUFFIX;VERSION_SCRIPT" "" ${ARGN})
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${M_OUTPUT} SUFFIX ${M_SUFFIX}
+    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(M_VERSION_SCRIPT)
+    target_link_options(${target} PRIVATE -Wl,--version-script=${M_VERSION_SCRIPT} -Wl,--no-undefined)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${M_VERSION_SCRIPT})
+  endif()
+endfunction()
+
+# qorvu_test(name SOURCES... LIBS...): a GoogleTest executable registered with ctest.
+# Tests run from the output folder, with the corpus path in QORVU_CORPUS.
+function(qorvu_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    QORVU_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QORVU_OUT_DIR="${QORVU_OUT}")
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${QORVU_OUT} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QORVU_CORPUS=${PROJECT_SOURCE_DIR}/../shared/corpus")
+endfunction()
