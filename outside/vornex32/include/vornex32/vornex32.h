@@ -26,7 +26,7 @@ typedef uint32_t VXSTREAM;
 
 /* Stream open modes */
 #define VX_OPEN_READ 0x0000u
-#define VX_OPEN_WRITE 0x1001u /* create or truncate, for writing */
+#define VX_OPEN_WRITE 0x1001u  /* create or truncate, for writing */
 #define VX_OPEN_DELETE 0x0200u /* delete the named file; returns 0 */
 
 /* Seek origins */
@@ -35,8 +35,9 @@ typedef uint32_t VXSTREAM;
 #define VX_SEEK_END 2
 
 /* The host's write callback: receives the StreamTarget's target value and a run of
- * the file's bytes, in file order. Returns the number of bytes it accepted; anything
- * other than count marks the stream failed. */
+ * the file's bytes, in file order, all during VxStreamClose. Returns the number of
+ * bytes it accepted; anything other than count ends the delivery and makes the
+ * close fail. */
 typedef int32_t(WINAPI* VxWriteProc)(uintptr_t target, const void* bytes, uint32_t count);
 
 /* StreamTarget: 24 bytes, zero-filled by the caller. On a 32-bit build the six u32
@@ -47,7 +48,7 @@ typedef int32_t(WINAPI* VxWriteProc)(uintptr_t target, const void* bytes, uint32
  *   no path, no writeProc: target is the address of a variable (void*) that holds the
  *   locked address of a movable block from GlobalAlloc; the stream grows the block by
  *   growBy bytes (at least) as needed and keeps the variable current. At close the
- *   block is exactly the length of the written file. */
+ *   block is exactly the length of the written file (1 byte, 0, when it is empty). */
 typedef struct StreamTarget {
 #if UINTPTR_MAX == 0xFFFFFFFFu
     uintptr_t target;
@@ -70,33 +71,62 @@ static_assert(offsetof(StreamTarget, growBy) == 8, "growBy at 8");
 static_assert(offsetof(StreamTarget, writeProc) == 16, "writeProc at 16");
 #endif
 
-/* path: file to open, or null with a target. target: null for a file. mode: above.
- * Returns a stream, or 0 on failure (and always 0 for VX_OPEN_DELETE). */
+/* Streams are used from one thread at a time (as everything in the filter).
+ * Every operation accepts any handle: 0, stale and made-up handles fail cleanly.
+ * Positions and lengths stay below 2^31 (the results are i32); a write that would
+ * pass that fails the stream. Paths take both '/' and '\' as folder separators. */
+
+/* path: file to open, or null (or empty) with a target.
+ * target: null for a file; for writing, a StreamTarget as above. With writeProc set
+ *   the stream goes to the callback even when a path is given (the path is then
+ *   only passed along); else a path names a file; else target.target is the
+ *   address of the memory block's address variable.
+ * mode: VX_OPEN_READ (files only), VX_OPEN_WRITE, or VX_OPEN_DELETE.
+ * Returns a stream, or 0 on failure (and always 0 for VX_OPEN_DELETE). Writing a
+ * file fails at once when its folder does not exist or cannot be written, or when
+ * an existing destination is not a regular file the caller may write. Deleting the
+ * destination of an open write stream also discards that stream's output: its
+ * close then leaves no file. */
 VX_EXPORT VXSTREAM VxStreamOpen(LPCSTR path, const StreamTarget* target, uint32_t mode);
-/* Returns 0 when the stream was closed and everything written reached its target. */
+/* Ends the stream and frees its handle. Returns 0 when everything written reached
+ * its target: the file replaced the destination (after a flush and a sync), the
+ * callback accepted every byte, the memory block is exactly the file's length (at
+ * least 1 byte, still locked as the caller had it, its address in the variable).
+ * Non-zero for a failed stream, a failed delivery or a bad handle; a file's
+ * destination is then left as it was. */
 VX_EXPORT int32_t VxStreamClose(VXSTREAM stream);
 /* Ends an abandoned output: nothing reaches the target; a file stream removes its
- * temporary file and leaves any existing destination (path) as it was. Returns 0. */
+ * temporary file and leaves any existing destination (path, not touched) as it
+ * was; a memory block keeps its current size and what was written. Returns 0, or
+ * -1 for a bad handle. */
 VX_EXPORT int32_t VxStreamAbort(VXSTREAM stream, LPCSTR path);
-/* Returns the number of bytes read (less at the end of the file, -1 on error). */
+/* Read streams only. Returns the number of bytes read (less at the end of the file,
+ * -1 on error or for a write stream). */
 VX_EXPORT int32_t VxStreamRead(VXSTREAM stream, void* buffer, uint32_t count);
-/* Returns the new position, or -1 on error. */
+/* origin: VX_SEEK_SET, VX_SEEK_CUR or VX_SEEK_END. A position past the end is
+ * allowed; a write there fills the gap with zeros. Returns the new position, or -1
+ * (the position unchanged) for a negative or too large position or a bad origin. */
 VX_EXPORT int32_t VxStreamSeek(VXSTREAM stream, int32_t offset, int32_t origin);
-/* Returns the number of bytes written; a short count marks the stream failed. */
+/* Writes at the position, overwriting and extending. Returns the number of bytes
+ * written; a short count marks the stream failed, and a failed stream writes
+ * nothing more (0). 0 for a bad handle or a read stream. */
 VX_EXPORT int32_t VxStreamWrite(VXSTREAM stream, const void* bytes, uint32_t count);
-/* Write count 8-, 16- or 32-bit values, little-endian. Return the number of values. */
+/* Write count 8-, 16- or 32-bit values, little-endian whatever the host's order.
+ * Return the number of values written (0 for a bad handle). */
 VX_EXPORT int32_t VxWriteBytes(VXSTREAM stream, const void* values, uint32_t count);
 VX_EXPORT int32_t VxWriteWords(VXSTREAM stream, const void* values, uint32_t count);
 VX_EXPORT int32_t VxWriteDwords(VXSTREAM stream, const void* values, uint32_t count);
 /* format: letters S (16 bits), L (32 bits), C (a byte), read from a naturally aligned
- * record and written packed little-endian; count records of sizeof(record) each, the
- * record size being the aligned size of the format. Returns the number of records
- * written, or -1 for a format with another letter. */
-VX_EXPORT int32_t VxWriteStruct(VXSTREAM stream, LPCSTR format, const void* record,
-                                uint32_t count);
+ * record (each field at a multiple of its size) and written packed little-endian;
+ * count records of sizeof(record) each, the record size being the format's size
+ * rounded up to its largest field. Returns the number of records written, or -1
+ * for a null or empty format or one with another letter (which also fails the
+ * stream). */
+VX_EXPORT int32_t VxWriteStruct(VXSTREAM stream, LPCSTR format, const void* record, uint32_t count);
 
-/* Path splitting; out has MAX_PATH characters and receives at most MAX_PATH - 1 of
- * them and a NUL. Both '/' and '\' separate folders. */
+/* Path splitting; out must hold MAX_PATH characters (also for a file name) and
+ * receives at most MAX_PATH - 1 of them and a NUL. Both '/' and '\' separate
+ * folders; a leading drive ("C:") belongs to the folder part. A null path gives "". */
 /* out = drive and folders of path, with the trailing separator ("" when none). */
 VX_EXPORT void VxPathDirectory(LPSTR out, LPCSTR path);
 /* out = file name and extension of path. */
