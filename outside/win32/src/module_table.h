@@ -8,9 +8,18 @@
 
 namespace w32 {
 
+// The executable's module handle (GetModuleHandleA(nullptr)); never 0.
+constexpr HMODULE kExecutableModule = 0x00400000u;
+
 // Address of an exported symbol of a loaded module (0: the executable), or null.
+// Only symbols that the module itself defines count, not those of the libraries
+// it depends on (as GetProcAddress sees only a module's own exports).
 void* FindModuleSymbol(HMODULE module, const char* name);
 // Full path of a loaded module's file (0: the executable); false for an unknown handle.
 bool ModulePath(HMODULE module, std::string& out);
+
+// Internal to modules*.cpp: the dlopen handle of a loaded module (0: the
+// executable), or null for an unknown handle.
+void* ModuleLibrary(HMODULE module);
 
 } // namespace w32

@@ -1,15 +1,35 @@
 /* debug.h: extensions of libw32.so that Win32 does not have: the memory debug
  * modes and the stand-in's configuration.
  *
- * Environment (read once, at the first use):
- *   QORVU_MEMORY_MOVE=1   every block moves to a new address whenever its lock
- *                         count returns to 0; the old address is poisoned and freed,
- *                         so a stale pointer faults under the sanitizers.
+ * Environment (the memory modes are read once, at the first use of global memory;
+ * the rest at the first use and again after W32ReloadConfig):
+ *   QORVU_MEMORY_MOVE=1   every movable block moves to a new address whenever its
+ *                         lock count returns to 0 (and on every GlobalReAlloc that
+ *                         may move it); the old memory is filled with 0xDD,
+ *                         poisoned for the address sanitizer and freed later, so
+ *                         a stale pointer faults under the sanitizers. Any value
+ *                         but empty or "0" turns the mode on.
  *   QORVU_MEMORY_FAIL=N   the N-th allocation (GlobalAlloc or a growing
  *                         GlobalReAlloc) of the process fails, counted from 1.
  *   QORVU_WINDIR          the Windows directory (default $XDG_CONFIG_HOME/qorvu,
- *                         else ~/.config/qorvu).
- *   QORVU_DISPLAY         WIDTHxHEIGHT@DPI:BITS (default 1920x1080@96:32) or "none".
+ *                         else ~/.config/qorvu); created with its parents on
+ *                         first use.
+ *   QORVU_DISPLAY         WIDTHxHEIGHT@DPI:BITS (default 1920x1080@96:32) or "none"
+ *                         (no display). Width and height 1..65535, DPI 1..10000,
+ *                         BITS 1, 4, 8, 15, 16, 24 or 32. A malformed value counts
+ *                         as the default and is reported on standard error.
+ *
+ * The default printer: WIN.INI in the Windows directory, read at every use:
+ *   [windows]
+ *   DEVICE=name,driver,port   the default printer; no entry: no printer
+ *   [name]                    the printer's metrics; no section: no printer
+ *   LogPixelsX=300            dots per inch across (1..10000; default 300)
+ *   LogPixelsY=300            dots per inch down (1..10000; default LogPixelsX)
+ *   HorzRes=2400              printable width in dots (default 8 inches)
+ *   VertRes=3150              printable height in dots (default 10.5 inches)
+ *   BitsPixel=1               1, 4, 8, 15, 16, 24 or 32 (default 1)
+ *   Planes=1                  1..8 (default 1)
+ * A missing or out-of-range value takes its default.
  */
 #ifndef W32_DEBUG_H
 #define W32_DEBUG_H

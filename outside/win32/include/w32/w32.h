@@ -74,8 +74,16 @@ typedef uint32_t HRSRC;
 #define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
 #define GMEM_LOCKCOUNT 0x00FFu
+#define GMEM_DISCARDED 0x4000u
 #define GMEM_INVALID_HANDLE 0x8000u
 
+/* Every block, fixed or movable, is a handle; GlobalLock gives its address. A block
+ * of 0 bytes is a discarded block (GlobalLock returns null, GMEM_DISCARDED). Fixed
+ * blocks have no lock count: GlobalUnlock returns TRUE for them. A block moves only
+ * in GlobalReAlloc when it is an unlocked movable block or GMEM_MOVEABLE is passed
+ * (and, in the debug move mode of w32/debug.h, on its last GlobalUnlock). Sizes
+ * above 4 GiB - 1 fail with ERROR_NOT_ENOUGH_MEMORY. Stale handles fail with
+ * ERROR_INVALID_HANDLE. GlobalFree frees locked blocks too. */
 W32_EXPORT HGLOBAL WINAPI GlobalAlloc(UINT flags, size_t bytes);
 W32_EXPORT HGLOBAL WINAPI GlobalReAlloc(HGLOBAL mem, size_t bytes, UINT flags);
 W32_EXPORT HGLOBAL WINAPI GlobalFree(HGLOBAL mem); /* 0 on success, else mem */
@@ -96,6 +104,15 @@ W32_EXPORT UINT WINAPI GlobalFlags(HGLOBAL mem); /* lock count in the low byte *
 #define ERROR_MOD_NOT_FOUND 126u
 #define ERROR_PROC_NOT_FOUND 127u
 #define ERROR_DISK_FULL 112u
+#define ERROR_PATH_NOT_FOUND 3u
+#define ERROR_FILE_EXISTS 80u
+#define ERROR_DISCARDED 157u
+#define ERROR_NOT_LOCKED 158u
+#define ERROR_BUFFER_OVERFLOW 111u
+#define ERROR_FILENAME_EXCED_RANGE 206u
+#define ERROR_DIRECTORY 267u
+#define ERROR_BAD_EXE_FORMAT 193u
+#define ERROR_DLL_INIT_FAILED 1114u
 W32_EXPORT DWORD WINAPI GetLastError(void);
 W32_EXPORT void WINAPI SetLastError(DWORD code);
 
@@ -118,13 +135,20 @@ W32_EXPORT BOOL WINAPI WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR va
 #define DLL_THREAD_ATTACH 2u
 #define DLL_THREAD_DETACH 3u
 
-typedef intptr_t(WINAPI* FARPROC)(void);
+/* A generic function address: cast it to the real type before calling. void(void) is
+ * the type compilers accept in such casts without a -Wcast-function-type warning. */
+typedef void(WINAPI* FARPROC)(void);
 #define MAKEINTRESOURCEA(i) ((LPCSTR)(uintptr_t)(WORD)(i))
 #define IS_INTRESOURCE(p) (((uintptr_t)(p) >> 16) == 0)
 
 W32_EXPORT HMODULE WINAPI LoadLibraryA(LPCSTR path);
 W32_EXPORT BOOL WINAPI FreeLibrary(HMODULE module);
-/* name may be an ordinal made with MAKEINTRESOURCEA. */
+/* LoadLibraryA: a name with a folder is resolved case-insensitively; a relative
+ * name is looked for in the executable's folder, the current folder, then the
+ * Windows directory; ".DLL" is added to a name without extension. Loading a loaded
+ * file again returns its handle and counts a reference. */
+/* name may be an ordinal made with MAKEINTRESOURCEA (found through the module's
+ * W32OrdinalTable); only the module's own symbols are found. */
 W32_EXPORT FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 /* module 0: the executable. Returns the length copied (truncated to size-1). */
 W32_EXPORT DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR out, DWORD size);
@@ -170,8 +194,10 @@ typedef struct OFSTRUCT {
 } OFSTRUCT;
 
 /* OF_EXIST: returns a non-negative value and the found file's full path in szPathName,
- * or HFILE_ERROR. A bare name is searched in the current folder, the executable's
- * folder, the Windows directory, then PATH; names match case-insensitively. */
+ * or HFILE_ERROR (nErrCode and the last error tell why). A bare name is searched in
+ * the current folder, the executable's folder, the Windows directory, then PATH;
+ * names match case-insensitively. OF_EXIST is the only style supported: others fail
+ * with ERROR_INVALID_PARAMETER. cBytes is 255, as sizeof(OFSTRUCT) exceeds a BYTE. */
 W32_EXPORT HFILE WINAPI OpenFile(LPCSTR name, OFSTRUCT* info, UINT style);
 /* Returns the length (with a trailing separator), or the size needed when too small. */
 W32_EXPORT DWORD WINAPI GetTempPathA(DWORD size, LPSTR out);
