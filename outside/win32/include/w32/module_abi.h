@@ -24,7 +24,8 @@ typedef struct W32OrdinalEntry {
     const char* name;
 } W32OrdinalEntry;
 
-/* Compiled resources: one blob, laid out by tools/rc (see tools/rc/rcdata.h). */
+/* Compiled resources: one blob, laid out by tools/rc; the layout is in
+ * outside/win32/src/resource_format.h. */
 typedef struct W32ResourceBlob {
     uint32_t size;
     const uint8_t* data;
