@@ -4,6 +4,10 @@
 # few helpers).
 function(qorvu_strict target)
   target_compile_options(${target} PRIVATE -Wconversion -Wshadow)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # clang's -Wconversion includes sign conversions, which GCC's does not.
+    target_compile_options(${target} PRIVATE -Wno-sign-conversion -Wno-implicit-int-conversion)
+  endif()
 endfunction()
 
 # qorvu_module(target OUTPUT name SUFFIX suffix [VERSION_SCRIPT file]): a loadable
