@@ -72,7 +72,7 @@ struct SetupRecord {
     uint32_t compression;
     uint32_t colorFormat;
     uint32_t fileType;
-    double width, height; // inches
+    double width, height;             // inches
     int16_t xResolution, yResolution; // pels per inch
     HDC metafileDC;
     HMODULE chainModule;
