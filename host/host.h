@@ -1,0 +1,49 @@
+// host.h: the pieces of the command-line host: the loaded filter, the profile file it
+// uses, and one function per command.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "w32/w32.h"
+
+namespace host {
+
+inline constexpr char kFilterFile[] = "qorvu32.FLT";
+inline constexpr char kProfileFile[] = "qorvu32.INI";
+inline constexpr char kShippedProfileFile[] = "qorvu32.INI.default";
+inline constexpr char kIndexSection[] = "qorvu";
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// The folder of the host's own executable, with a trailing separator.
+std::string ExecutableFolder();
+
+// Loads the filter from the host's folder; 0 (with a message on stderr) on failure.
+HMODULE LoadFilter(std::string& path);
+
+// The profile file the filter will use: the named one when given (found as the filter
+// finds it: as given, then beside the filter, then in the Windows directory), else
+// qorvu32.INI beside the filter, else in the Windows directory. When no name is given
+// and neither place holds one, the shipped profile file is first copied into the
+// Windows directory. Empty when there is none.
+std::string LocateProfileFile(const std::string& named);
+
+// A profile file's profile names (the index section's keys not beginning with '~') in
+// file order, and its current profile ("~Mode").
+std::vector<std::string> ProfileNames(const std::string& file);
+std::string CurrentProfile(const std::string& file);
+
+// Profile and section names compare as Win32 compares them: ASCII case ignored.
+bool SameName(const std::string& a, const std::string& b);
+
+int RunInfo(const std::vector<std::string>& args);
+int RunProfiles(const std::vector<std::string>& args);
+
+// Prints the usage text to stderr and returns kExitUsage.
+int Usage(const char* complaint);
+
+} // namespace host
