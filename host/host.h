@@ -40,6 +40,11 @@ std::string CurrentProfile(const std::string& file);
 // Profile and section names compare as Win32 compares them: ASCII case ignored.
 bool SameName(const std::string& a, const std::string& b);
 
+// Copies the file src to dest as a whole (dest is replaced only when the copy is
+// complete); false when src cannot be read or dest cannot be written.
+bool CopyFileWhole(const std::string& src, const std::string& dest);
+
+int RunExport(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunProfiles(const std::vector<std::string>& args);
 

@@ -13,6 +13,13 @@ int Usage(const char* complaint) {
         std::fprintf(stderr, "qorvu: %s\n", complaint);
     }
     std::fputs("usage:\n"
+               "  qorvu export SOURCE OUTPUT [options]   write SOURCE as a BMP file; OUTPUT - is\n"
+               "                                         standard output\n"
+               "      --profile NAME  --profile-file PATH  --colors 2|16|256|24  --rle | --no-rle\n"
+               "      --os2 | --win3  --resolution screen|printer|source|DPI[xDPI]\n"
+               "      --size screen|printer|source|WxH (inches)  --pixels WxH\n"
+               "      --translate normal|inverse|inverse-grays|gray|inverse-gray\n"
+               "      --vector  --save  --quiet\n"
                "  qorvu profiles [--profile-file PATH]   list the profiles, mark the current one\n"
                "  qorvu info                             versions, filter definition, devices,\n"
                "                                         profile file\n",
@@ -30,6 +37,7 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
+    {"export", host::RunExport},
     {"info", host::RunInfo},
     {"profiles", host::RunProfiles},
 };

@@ -35,10 +35,9 @@ std::string FileNamePart(const std::string& path) {
     return name;
 }
 
-// Copies the shipped profile file (beside the filter) to dest; false when there is
-// none or the copy failed (dest is then absent).
-bool CopyShipped(const std::string& dest) {
-    const std::string src = ExecutableFolder() + kShippedProfileFile;
+} // namespace
+
+bool CopyFileWhole(const std::string& src, const std::string& dest) {
     const VXSTREAM in = VxStreamOpen(src.c_str(), nullptr, VX_OPEN_READ);
     if (in == 0) {
         return false;
@@ -58,6 +57,13 @@ bool CopyShipped(const std::string& dest) {
         return false;
     }
     return VxStreamClose(out) == 0;
+}
+
+namespace {
+
+// Copies the shipped profile file (beside the filter) to dest.
+bool CopyShipped(const std::string& dest) {
+    return CopyFileWhole(ExecutableFolder() + kShippedProfileFile, dest);
 }
 
 } // namespace

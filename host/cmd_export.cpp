@@ -1,0 +1,261 @@
+// cmd_export.cpp: `qorvu export SOURCE OUTPUT [options]`: a setup from the profile
+// file, the options applied through the filter's escapes (and, for the settings no
+// escape reaches, through a private copy of the profile file), then one export.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "filter_api.h"
+#include "host/export_options.h"
+#include "host/host.h"
+#include "vornex32/vornex32.h"
+
+namespace host {
+namespace {
+
+constexpr char kOverrideProfile[] = "qorvu export";
+
+struct FilterProcs {
+    CreateSetupProc createSetup = nullptr;
+    DestroySetupProc destroySetup = nullptr;
+    EscapeSetupProc escapeSetup = nullptr;
+    ExportProc exportBM = nullptr, exportGR = nullptr;
+    ExportCallbackProc exportBMCB = nullptr, exportCB = nullptr;
+};
+
+template <typename T>
+bool Find(HMODULE module, const char* name, T& out) {
+    out = reinterpret_cast<T>(GetProcAddress(module, name));
+    if (out == nullptr) {
+        std::fprintf(stderr, "qorvu: the filter does not export %s\n", name);
+    }
+    return out != nullptr;
+}
+
+bool FindAll(HMODULE m, FilterProcs& p) {
+    return Find(m, "CreateSetup", p.createSetup) && Find(m, "DestroySetup", p.destroySetup) &&
+           Find(m, "EscapeSetup", p.escapeSetup) && Find(m, "ExportBM", p.exportBM) &&
+           Find(m, "ExportGR", p.exportGR) && Find(m, "ExportBMCB", p.exportBMCB) &&
+           Find(m, "ExportCB", p.exportCB);
+}
+
+int32_t WINAPI WriteToStdout(uintptr_t, const void* bytes, uint32_t count) {
+    return std::fwrite(bytes, 1, count, stdout) == count ? static_cast<int32_t>(count) : 0;
+}
+
+std::string Number(int v) {
+    return std::to_string(v);
+}
+
+bool HasProfile(const std::string& file, const std::string& name) {
+    char driver[32] = {};
+    return GetPrivateProfileStringA(name.c_str(), "Driver", "", driver, sizeof driver,
+                                    file.c_str()) != 0;
+}
+
+// A private profile file for this export: a copy of file (or, without one, a profile
+// holding the built-in defaults) with the overrides written into profile. Returns
+// its path, or "" on failure.
+std::string MakeOverrideFile(const std::string& file, std::string& profile) {
+    char dir[MAX_PATH] = {}, temp[MAX_PATH] = {};
+    if (GetTempPathA(MAX_PATH, dir) == 0 || GetTempFileNameA(dir, "QVX", 0, temp) == 0) {
+        return {};
+    }
+    if (!file.empty()) {
+        if (!CopyFileWhole(file, temp)) {
+            DeleteFileA(temp);
+            return {};
+        }
+        return temp;
+    }
+    static constexpr const char* kDefaults[][2] = {
+        {"Driver", "qorvu.1"},   {"File Type", "331"},   {"Compression Mode", "310"},
+        {"Color Format", "221"}, {"Color Mode", "103"},  {"Resolution Mode", "309"},
+        {"X Resolution", "96"},  {"Y Resolution", "96"}, {"Size Mode", "602"},
+        {"Width", "6.67"},       {"Height", "5.00"},     {"Line Mode", "119"}};
+    profile = kOverrideProfile;
+    bool ok = WritePrivateProfileStringA(kIndexSection, profile.c_str(), "qorvu.1", temp) != 0;
+    for (const auto& kv : kDefaults) {
+        ok = ok && WritePrivateProfileStringA(profile.c_str(), kv[0], kv[1], temp) != 0;
+    }
+    if (!ok) {
+        DeleteFileA(temp);
+        return {};
+    }
+    return temp;
+}
+
+// Writes the settings no escape reaches (and, with --save, the modes) into profile.
+bool WriteProfileKeys(const ExportOptions& o, const std::string& file, const std::string& profile,
+                      bool modes) {
+    bool ok = true;
+    auto put = [&](const char* key, int v) {
+        ok = ok &&
+             WritePrivateProfileStringA(profile.c_str(), key, Number(v).c_str(), file.c_str()) != 0;
+    };
+    if (o.fileType) {
+        put("File Type", *o.fileType);
+    }
+    if (o.colorMode) {
+        put("Color Mode", *o.colorMode);
+    }
+    if (modes && o.resolutionMode) {
+        put("Resolution Mode", 307 + *o.resolutionMode);
+    }
+    if (modes && o.sizeMode) {
+        put("Size Mode", 600 + *o.sizeMode);
+    }
+    return ok;
+}
+
+// Applies the escapes; the complaint of the first that the filter refuses, else "".
+std::string ApplyEscapes(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o) {
+    const int32_t save = o.save ? 1 : 0;
+    auto escape = [&](int32_t code, int32_t size, intptr_t input) {
+        return p.escapeSetup(setup, code, size, input, nullptr, save) == 0;
+    };
+    auto addr = [](const void* v) { return reinterpret_cast<intptr_t>(v); };
+    int32_t v = 0;
+    if (o.colorEscape && !(v = *o.colorEscape, escape(QV_ESC_COLOR_FORMAT, 4, addr(&v)))) {
+        return "the filter refused the colour format";
+    }
+    if (o.compressionEscape &&
+        !(v = *o.compressionEscape, escape(QV_ESC_COMPRESSION, 4, addr(&v)))) {
+        return "the filter refused the compression";
+    }
+    if (o.resolutionMode) {
+        v = *o.resolutionMode;
+        escape(QV_ESC_RESOLUTION_MODE, 4, addr(&v));
+        int32_t x = o.xDpi, y = o.yDpi;
+        if (v == 3 && !(escape(QV_ESC_X_RESOLUTION, 4, addr(&x)) &&
+                        escape(QV_ESC_Y_RESOLUTION, 4, addr(&y)))) {
+            return "the filter refused the resolution";
+        }
+    }
+    if (o.sizeMode) {
+        v = *o.sizeMode;
+        escape(QV_ESC_SIZE_MODE, 4, addr(&v));
+        double w = o.widthInches, h = o.heightInches;
+        if (v == 3 && !(escape(QV_ESC_WIDTH, 8, addr(&w)) && escape(QV_ESC_HEIGHT, 8, addr(&h)))) {
+            return "the filter refused the size";
+        }
+    }
+    return {};
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "qorvu: %s\n", message.c_str());
+    return kExitFailed;
+}
+
+// The export itself, on a setup with the options applied.
+int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o) {
+    const std::string refused = ApplyEscapes(p, setup, o);
+    if (!refused.empty()) {
+        return Fail(refused);
+    }
+    if (!VxSetRequestText(o.source.c_str())) {
+        return Fail("the source path is too long");
+    }
+    VxSetProgressDisplay(o.quiet ? FALSE : TRUE);
+
+    ExportFileSpec spec = {};
+    PictureRecord picture = {};
+    const bool toStdout = o.output == "-";
+    if (!toStdout) {
+        std::memcpy(spec.path, o.output.c_str(), o.output.size() + 1);
+    }
+    int16_t result = 0;
+    if (toStdout) {
+        const ExportCallbackProc run = o.vector ? p.exportCB : p.exportBMCB;
+        result = run(&spec, &picture, setup, 0, WriteToStdout);
+        std::fflush(stdout);
+    } else {
+        result = (o.vector ? p.exportGR : p.exportBM)(&spec, &picture, setup);
+    }
+    if (result != 0) {
+        char detail[MAX_PATH] = {};
+        VxStatusDetail(detail);
+        std::fprintf(stderr, "qorvu: export failed (%d): %s%s%s\n", result, VxResultText(result),
+                     detail[0] ? ": " : "", detail);
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+int RunExport(const std::vector<std::string>& args) {
+    ExportOptions o;
+    const std::string complaint = ParseExportOptions(args, o);
+    if (!complaint.empty()) {
+        return Usage(complaint.c_str());
+    }
+    if (o.source.size() >= MAX_PATH || o.output.size() >= MAX_PATH) {
+        return Fail("paths of 260 characters or more cannot be exported");
+    }
+    std::string file = LocateProfileFile(o.profileFile);
+    if (!o.profileFile.empty() && file.empty()) {
+        return Fail("profile file " + o.profileFile + " not found");
+    }
+    std::string profile = o.profile;
+    if (!file.empty()) {
+        if (profile.empty()) {
+            profile = CurrentProfile(file);
+        }
+        if (profile.empty()) {
+            return Fail("the profile file " + file + " names no current profile: use --profile");
+        }
+        if (!HasProfile(file, profile)) {
+            return Fail("no profile '" + profile + "' in " + file);
+        }
+    } else if (!profile.empty()) {
+        return Fail("there is no profile file to take the profile '" + profile + "' from");
+    }
+    if (o.save && file.empty()) {
+        return Fail("--save: there is no profile file to save into");
+    }
+
+    // Settings that no escape reaches: into the real profile with --save, else into a
+    // private copy that lives for this export only.
+    std::string temp;
+    if (o.save) {
+        if (!WriteProfileKeys(o, file, profile, true)) {
+            return Fail("the settings cannot be saved into " + file);
+        }
+    } else if (o.fileType || o.colorMode) {
+        temp = MakeOverrideFile(file, profile);
+        if (temp.empty() || !WriteProfileKeys(o, temp, profile, false)) {
+            if (!temp.empty()) {
+                DeleteFileA(temp.c_str());
+            }
+            return Fail("cannot make a temporary profile file");
+        }
+        file = temp;
+    }
+
+    std::string modulePath;
+    const HMODULE filter = LoadFilter(modulePath);
+    FilterProcs p;
+    int status = kExitFailed;
+    if (filter != 0 && FindAll(filter, p)) {
+        const HGLOBAL setup = p.createSetup(filter, file.empty() ? nullptr : file.c_str(),
+                                            profile.empty() ? nullptr : profile.c_str(), nullptr);
+        if (setup == 0) {
+            Fail("the filter cannot create a setup");
+        } else {
+            status = ExportWithSetup(p, setup, o);
+            p.destroySetup(setup);
+        }
+    }
+    if (filter != 0) {
+        FreeLibrary(filter);
+    }
+    if (!temp.empty()) {
+        DeleteFileA(temp.c_str());
+    }
+    return status;
+}
+
+} // namespace host
