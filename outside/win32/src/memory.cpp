@@ -1,5 +1,6 @@
 // memory.cpp: global memory: GlobalAlloc, GlobalReAlloc, GlobalFree, GlobalLock,
-// GlobalUnlock, GlobalSize, GlobalHandle, GlobalFlags, W32LiveBlocks.
+// GlobalUnlock, GlobalSize, GlobalHandle, GlobalFlags, W32LiveBlocks,
+// W32GlobalOwner.
 //
 // Every block, fixed or movable, is reached through a 32-bit handle: bits 0-19
 // hold the table index + 1, bits 20-30 a generation (1..2047) that changes when
@@ -22,6 +23,9 @@
 // - In the move mode (memory_debug.cpp) a movable block moves to a new address
 //   each time its lock count returns to 0, and on every GlobalReAlloc that may
 //   move it.
+// - Each block remembers the address of the GlobalAlloc call that made it and the
+//   module load epoch at that time; W32GlobalOwner maps them to the owning module
+//   only when asked, so an allocation costs no symbol lookup.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include "memory_debug.h"
+#include "module_table.h"
 #include "w32/debug.h"
 #include "w32/w32.h"
 
@@ -51,6 +56,8 @@ struct Block {
     uint32_t locks = 0;            // movable blocks only
     uint32_t generation = 1;
     bool used = false;
+    const void* origin = nullptr; // the allocating call (a return address)
+    uint64_t originEpoch = 0;     // the module load epoch at the allocation
 };
 
 struct Table {
@@ -134,7 +141,7 @@ void Discard(Table& t, Block& b) {
     b.capacity = 0;
 }
 
-HGLOBAL Allocate(UINT flags, size_t bytes) {
+HGLOBAL Allocate(UINT flags, size_t bytes, const void* origin) {
     if (uint64_t{bytes} > kMaxBlockBytes || !w32::mem::AllocationAllowed()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
@@ -172,6 +179,8 @@ HGLOBAL Allocate(UINT flags, size_t bytes) {
     b.flags = flags & GMEM_MOVEABLE;
     b.locks = 0;
     b.used = true;
+    b.origin = origin;
+    b.originEpoch = w32::ModuleLoadEpoch();
     ++t.live;
     return MakeHandle(index, b.generation);
 }
@@ -239,7 +248,7 @@ extern "C" {
 
 W32_EXPORT HGLOBAL WINAPI GlobalAlloc(UINT flags, size_t bytes) {
     try {
-        return Allocate(flags, bytes);
+        return Allocate(flags, bytes, __builtin_return_address(0));
     } catch (...) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
@@ -270,6 +279,7 @@ W32_EXPORT HGLOBAL WINAPI GlobalFree(HGLOBAL mem) {
     b->used = false;
     b->locks = 0;
     b->flags = 0;
+    b->origin = nullptr;
     b->generation = b->generation >= kGenerationMax ? 1 : b->generation + 1;
     --t.live;
     try {
@@ -359,6 +369,26 @@ W32_EXPORT UINT WINAPI GlobalFlags(HGLOBAL mem) {
         flags |= GMEM_DISCARDED;
     }
     return flags;
+}
+
+W32_EXPORT HMODULE W32GlobalOwner(HGLOBAL mem) {
+    const void* origin = nullptr;
+    uint64_t epoch = 0;
+    {
+        Table& t = TheTable();
+        std::lock_guard<std::mutex> guard(t.lock); // released before the module table's lock
+        Block* b = Find(t, mem);
+        if (b == nullptr) {
+            return 0;
+        }
+        origin = b->origin;
+        epoch = b->originEpoch;
+    }
+    try {
+        return w32::ModuleOfAddress(origin, epoch);
+    } catch (...) {
+        return 0;
+    }
 }
 
 W32_EXPORT uint32_t W32LiveBlocks(void) {

@@ -18,6 +18,13 @@ void* FindModuleSymbol(HMODULE module, const char* name);
 // Full path of a loaded module's file (0: the executable); false for an unknown handle.
 bool ModulePath(HMODULE module, std::string& out);
 
+// The load epoch: how many module loads have begun in the process.
+uint64_t ModuleLoadEpoch();
+// The loaded module (kExecutableModule for the executable) whose code or data holds
+// address and whose load began no later than epoch; 0 for any other address (a
+// library not loaded with LoadLibraryA, a module unloaded since).
+HMODULE ModuleOfAddress(const void* address, uint64_t epoch);
+
 // Internal to modules*.cpp: the dlopen handle of a loaded module (0: the
 // executable), or null for an unknown handle.
 void* ModuleLibrary(HMODULE module);

@@ -23,9 +23,14 @@
 // - Failures: no such file ERROR_MOD_NOT_FOUND; a library that needs a missing
 //   library ERROR_MOD_NOT_FOUND, a missing symbol ERROR_PROC_NOT_FOUND, anything
 //   else dlopen refuses ERROR_BAD_EXE_FORMAT.
+// - Every new load takes the next load epoch before dlopen (so that what its
+//   constructors and DllMain allocate already counts as the module's); the
+//   owner of a global memory block (W32GlobalOwner) is the module whose code
+//   holds the allocating call and that was loaded no later than the block.
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -51,6 +56,7 @@ struct Module {
     dev_t device = 0;
     ino_t inode = 0;
     uint32_t references = 0;
+    uint64_t loadEpoch = 0; // the epoch its load began
 };
 
 struct Modules {
@@ -59,6 +65,8 @@ struct Modules {
     HMODULE next = kFirstModule;
     void* executable = nullptr;
 };
+
+std::atomic<uint64_t> g_loadEpoch{0}; // loads begun so far
 
 Modules& TheModules() {
     static Modules* modules = new Modules; // lives for the process
@@ -155,6 +163,7 @@ HMODULE Load(const char* name) {
     mod->device = st.st_dev;
     mod->inode = st.st_ino;
     mod->references = 1;
+    mod->loadEpoch = g_loadEpoch.fetch_add(1) + 1;
     m.loaded.reserve(m.loaded.size() + 1);
     (void)dlerror();
     mod->library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -257,6 +266,39 @@ bool ModulePath(HMODULE module, std::string& out) {
     }
     out = mod->path;
     return true;
+}
+
+uint64_t ModuleLoadEpoch() {
+    return g_loadEpoch.load();
+}
+
+HMODULE ModuleOfAddress(const void* address, uint64_t epoch) {
+    if (address == nullptr) {
+        return 0;
+    }
+    Dl_info info{};
+    void* codeMap = nullptr;
+    if (dladdr1(address, &info, &codeMap, RTLD_DL_LINKMAP) == 0 || codeMap == nullptr) {
+        return 0;
+    }
+    Modules& m = TheModules();
+    std::lock_guard<std::recursive_mutex> guard(m.lock);
+    for (auto& mod : m.loaded) {
+        void* ownMap = nullptr;
+        if (mod->loadEpoch <= epoch && dlinfo(mod->library, RTLD_DI_LINKMAP, &ownMap) == 0 &&
+            ownMap == codeMap) {
+            return mod->handle;
+        }
+    }
+    if (m.executable == nullptr) {
+        m.executable = dlopen(nullptr, RTLD_NOW);
+    }
+    void* exeMap = nullptr;
+    if (m.executable != nullptr && dlinfo(m.executable, RTLD_DI_LINKMAP, &exeMap) == 0 &&
+        exeMap == codeMap) {
+        return kExecutableModule;
+    }
+    return 0;
 }
 
 HMODULE ModuleByName(const char* name) {

@@ -1,7 +1,9 @@
 /* vornex32.h: the support library libvornex32.so.
  *
  * Streams (files, host write callbacks, growing movable memory blocks), record
- * writers and path splitting. Every operation uses the caller-cleans convention.
+ * writers, path splitting, and the status context of an export with the host's
+ * settings for it (at the end of this file). Every operation uses the caller-cleans
+ * convention except the status callback.
  * A stream is a 32-bit handle, 0 meaning none.
  *
  * Streams on files write to a temporary file beside the destination and rename it
@@ -131,6 +133,108 @@ VX_EXPORT int32_t VxWriteStruct(VXSTREAM stream, LPCSTR format, const void* reco
 VX_EXPORT void VxPathDirectory(LPSTR out, LPCSTR path);
 /* out = file name and extension of path. */
 VX_EXPORT void VxPathFileName(LPSTR out, LPCSTR path);
+
+/* ---- Status context, setup query, request text, host flag, stop request -------------
+ *
+ * One export runs inside one status context, from VxStatusBegin to VxStatusEnd. The
+ * context keeps the export's title and output path, the first error code reported
+ * during the export (the export's result), the stop request and the last percentage.
+ * One context exists at a time; its handle is checked by every call, so 0, stale and
+ * made-up handles do nothing.
+ *
+ * While a context is open the first interrupt (SIGINT, Ctrl-C) becomes a stop request
+ * and the second ends the process the default way; the interrupt disposition that was
+ * in force before VxStatusBegin comes back at VxStatusEnd. A process that ignored
+ * interrupts keeps ignoring them. When standard error is a terminal, the context
+ * shows one progress line there, redrawn in place and cleared at the end; otherwise
+ * (a pipe, a file) it writes nothing.
+ *
+ * The host side sets what the export reads: the request text (the source picture's
+ * path, VxSetRequestText), the host flag (VxSetHostFlag) and a stop request
+ * (VxRequestStop); after the export it reads the text of the result code
+ * (VxResultText) and the detail text that came with the first error
+ * (VxStatusDetail). */
+
+typedef uint32_t VXSTATUS;
+
+/* The status callback's messages (the arguments after the context):
+ *   (0, -2, n, m, 0, 0)      announcement: a driver opened; the display starts at 0 %
+ *   (0, 0, 0, 0, 0, 0)       poll: nonzero answer = stop
+ *   (0, 0, 0, p, 0, 0)       progress, p percent done (clamped to 0..100): nonzero = stop
+ *   (2, 61, 0, 0, 0, block)  follow-up after a nonzero answer to a poll or progress
+ *                            call: nonzero (1) confirms the stop, which makes the
+ *                            export's result 901; block (ten u32) is not read
+ *   (1, code, 0, 0, 0, text) report an error: code (a result code, nonzero) becomes the
+ *                            export's result when it is the first one; text is 0 or a
+ *                            NUL-terminated detail (a decoder's message, a file name),
+ *                            kept with the first error (at most 259 characters)
+ * Any other message is ignored and answered 0. Once a stop was requested, the result
+ * is 901 unless an error was reported before the request; errors reported after it
+ * are its consequences and do not replace it. */
+#define VX_STATUS_ANNOUNCE ((uint32_t)-2)
+#define VX_STATUS_ERROR 1u
+#define VX_STATUS_CONFIRM 2u
+#define VX_STATUS_CONFIRM_CODE 61u
+
+/* Callee-cleans. f is pointer-sized: the follow-up and the error report pass an
+ * address in it (on a 32-bit build all seven arguments are 32 bits). */
+typedef uint32_t(WINAPI* VxStatusProc)(VXSTATUS context, uint32_t a, uint32_t b, uint32_t c,
+                                       uint32_t d, uint32_t e, uintptr_t f);
+
+/* window: the host's active window (kept, not used); title: the display's title
+ * (null: none); path: the output path (null or empty: output to memory or a
+ * callback); kind (2), version (0x02000004) and value (the setup's escape value) are
+ * kept with the context. Clears an earlier stop request and error detail, installs
+ * the interrupt handler and decides whether the display is shown.
+ * Returns the context, or 0 while another context is open. */
+VX_EXPORT VXSTATUS VxStatusBegin(HWND window, LPCSTR title, LPCSTR path, int32_t kind,
+                                 uint32_t version, uint32_t value);
+/* Ends the context: clears the progress line, restores the interrupt disposition and
+ * returns the export's status: the first error reported (0 when none), 901 for a
+ * stop. -1 for a bad handle. */
+VX_EXPORT int32_t VxStatusEnd(VXSTATUS context);
+/* The status callback (see the messages above); its address goes into the
+ * StatusRecord. A bad context is answered 0. */
+VX_EXPORT uint32_t WINAPI VxStatusCallback(VXSTATUS context, uint32_t a, uint32_t b, uint32_t c,
+                                           uint32_t d, uint32_t e, uintptr_t f);
+
+/* EscapeSetup's form: setup, escape code, input size, input (an address or a value),
+ * output area, write-to-profile flag; callee-cleans; 0 or -1. */
+typedef int32_t(WINAPI* VxEscapeSetupProc)(HGLOBAL setup, int32_t code, int32_t size, LPVOID input,
+                                           LPVOID output, int32_t flag);
+/* Calls EscapeSetup of the module that allocated the setup block (W32GlobalOwner of
+ * libw32) with the six arguments and returns its result. -1 when the handle is not
+ * a live block, its owner is unknown or exports no EscapeSetup. */
+VX_EXPORT int32_t VxSetupQuery(HGLOBAL setup, int32_t code, int32_t size, LPVOID input,
+                               LPVOID output, int32_t flag);
+
+/* buffer: MAX_PATH characters. Receives the request text that the host set (at most
+ * MAX_PATH - 1 characters and a NUL); "" when none was set. A null buffer is ignored. */
+VX_EXPORT void VxFillRequestText(LPSTR buffer);
+/* The host flag (0 or 1), 0 until the host sets it. */
+VX_EXPORT BOOL VxHostFlag(void);
+/* Nonzero once a stop was requested in the current (or the last) status context:
+ * by an interrupt or by VxRequestStop. The import filter asks it between rows. */
+VX_EXPORT BOOL VxCancelRequested(void);
+
+/* Host side. text: the source picture's path, or null for none. A text of MAX_PATH
+ * characters or more is refused (a shortened path would name another file): the
+ * request text is then empty and the result FALSE. TRUE when the text was stored. */
+VX_EXPORT BOOL VxSetRequestText(LPCSTR text);
+/* flag: nonzero for yes. */
+VX_EXPORT void VxSetHostFlag(BOOL flag);
+/* Asks the running export to stop, as the first interrupt does. Async-signal-safe and
+ * callable from any thread. */
+VX_EXPORT void VxRequestStop(void);
+/* on: FALSE keeps the status context quiet even on a terminal (for --quiet); the
+ * default is TRUE. Read at VxStatusBegin. */
+VX_EXPORT void VxSetProgressDisplay(BOOL on);
+/* The message text of a result code (a static English text); a code without one
+ * gives "unknown result code N", valid until the next such call on the thread. */
+VX_EXPORT LPCSTR VxResultText(int32_t code);
+/* out: MAX_PATH characters. Receives the detail text reported with the first error of
+ * the current or last status context ("" when there was none). */
+VX_EXPORT void VxStatusDetail(LPSTR out);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,5 @@
 /* debug.h: extensions of libw32.so that Win32 does not have: the memory debug
- * modes and the stand-in's configuration.
+ * modes, the owner of a memory block, and the stand-in's configuration.
  *
  * Environment (the memory modes are read once, at the first use of global memory;
  * the rest at the first use and again after W32ReloadConfig):
@@ -49,6 +49,12 @@ W32_EXPORT uint32_t W32AllocCount(void);
 W32_EXPORT uint32_t W32SetMoveOnUnlock(uint32_t on);
 /* Number of live global memory blocks: for leak checks in tests. */
 W32_EXPORT uint32_t W32LiveBlocks(void);
+/* The module that allocated a live global memory block: the module loaded with
+ * LoadLibraryA (or the executable) whose code made the GlobalAlloc call, as long
+ * as that module is still the one loaded there. 0 for a bad handle, for a block
+ * allocated by a library that was not loaded with LoadLibraryA, and for one whose
+ * module has been unloaded. GlobalReAlloc keeps a block's owner. */
+W32_EXPORT HMODULE W32GlobalOwner(HGLOBAL mem);
 
 /* Re-reads the configuration (environment, WIN.INI) after a test changed it. */
 W32_EXPORT void W32ReloadConfig(void);

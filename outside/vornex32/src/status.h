@@ -1,0 +1,44 @@
+// status.h: the inside of the status context: the stop request and its interrupt
+// handler, the terminal progress line, and the detail text of the first error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "vornex32/vornex32.h"
+
+namespace vx {
+
+constexpr size_t kTextBytes = MAX_PATH; // texts kept by the context, NUL included
+
+// Copies text (null: "") into out[kTextBytes], shortened to fit, NUL-terminated.
+void CopyText(char* out, const char* text);
+
+// ---- status_signal.cpp: the stop request ----------------------------------------
+// Forgets an earlier stop request (at the beginning of a context).
+void StopClear();
+bool StopRequested();
+// Makes the first interrupt a stop request and the second a default one; keeps the
+// disposition in force to give it back. A process that ignores interrupts keeps
+// ignoring them.
+void InterruptInstall();
+// Gives back the disposition that InterruptInstall found.
+void InterruptRestore();
+
+// ---- status_display.cpp: the progress line on standard error ----------------------
+struct Display {
+    bool on = false;                 // standard error is a terminal and the host wants it
+    bool shown = false;              // a line is on the terminal
+    size_t width = 0;                // characters of the line on the terminal
+    int32_t percent = -1;            // the percentage shown
+    bool stopping = false;           // the line says that a stop was requested
+    char label[2 * kTextBytes] = {}; // "title: file name"
+};
+// Decides whether the line is shown (terminal, host setting) and builds its label.
+void DisplayBegin(Display& d, const char* title, const char* path);
+// Shows percent (0..100) and the stop state; redraws only what changed.
+void DisplayShow(Display& d, int32_t percent, bool stopping);
+// Clears the line.
+void DisplayEnd(Display& d);
+
+} // namespace vx
