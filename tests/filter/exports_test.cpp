@@ -41,8 +41,10 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& file) {
 }
 
 TEST(FilterExportsTest, OnlyTheFiltersNamesAreDynamicSymbols) {
-    const std::set<std::string> allowed = {"CreateSetup", "DestroySetup", "DllMain",
-                                           "W32OrdinalTable", "W32Resources"};
+    const std::set<std::string> allowed = {
+        "CreateSetup",     "DestroySetup", "DllMain",    "EscapeSetup",     "ExportBM",
+        "ExportBMCB",      "ExportCB",     "ExportGR",   "GetFilterInfo",   "QAVGetFilterVersion",
+        "RASTER_dd_entry", "dd_entry",     "dd_entry32", "W32OrdinalTable", "W32Resources"};
     const std::set<std::string> found = DefinedDynamicSymbols(kModule);
     for (const std::string& name : found) {
         EXPECT_TRUE(allowed.count(name) == 1) << "unexpected export " << name;
@@ -78,14 +80,25 @@ TEST_F(FilterModuleTest, OrdinalsReachTheNamedExports) {
     const struct {
         WORD ordinal;
         const char* name;
-    } exports[] = {{4, "CreateSetup"}, {8, "DestroySetup"}};
+    } exports[] = {{1, "GetFilterInfo"},
+                   {2, "ExportGR"},
+                   {4, "CreateSetup"},
+                   {5, "ExportBM"},
+                   {6, "ExportCB"},
+                   {7, "ExportBMCB"},
+                   {8, "DestroySetup"},
+                   {10, "EscapeSetup"},
+                   {11, "dd_entry32"},
+                   {12, "dd_entry"},
+                   {109, "QAVGetFilterVersion"},
+                   {112, "RASTER_dd_entry"}};
     for (const auto& e : exports) {
         const FARPROC byName = GetProcAddress(module_, e.name);
         ASSERT_NE(byName, nullptr) << e.name;
         EXPECT_EQ(GetProcAddress(module_, MAKEINTRESOURCEA(e.ordinal)), byName) << e.name;
     }
-    EXPECT_EQ(GetProcAddress(module_, MAKEINTRESOURCEA(1)), nullptr); // not yet exported
-    EXPECT_EQ(GetProcAddress(module_, "LoadProfile"), nullptr);       // internal
+    EXPECT_EQ(GetProcAddress(module_, MAKEINTRESOURCEA(13)), nullptr); // no such ordinal
+    EXPECT_EQ(GetProcAddress(module_, "LoadProfile"), nullptr);        // internal
 }
 
 TEST_F(FilterModuleTest, DllMainStoresTheModuleHandle) {
