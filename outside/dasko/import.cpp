@@ -5,8 +5,8 @@
 // vector driver leaves it as it was, which is how the two are told apart. Raster
 // pictures go to the raster driver (raster_path.h); the vector driver cannot take
 // them yet: it gets a stop request and DD_CLOSE at once, and kErrNotRaster is
-// reported. A reader that fails at open leaves no message, so the detail of such a
-// failure is the source path.
+// reported. The detail of a failure at open is the source path and what the reader
+// says went wrong.
 #include "import.h"
 
 #include "driver_link.h"
@@ -49,7 +49,7 @@ int32_t RunImport(const char* outputPath, qv::ImportRequest* request) {
     DaskoResult res = DaskoOpenFile(source, &limits, &hold.reader, &info);
     if (res != DASKO_OK) {
         char detail[MAX_PATH];
-        const char* why = hold.reader != nullptr ? DaskoReaderMessage(hold.reader) : "";
+        const char* why = hold.reader != nullptr ? DaskoReaderMessage(hold.reader) : info.detail;
         JoinDetail(detail, source, why);
         return Report(link, kErrSourceFirst + res, detail);
     }
