@@ -18,6 +18,12 @@
  *                         (no display). Width and height 1..65535, DPI 1..10000,
  *                         BITS 1, 4, 8, 15, 16, 24 or 32. A malformed value counts
  *                         as the default and is reported on standard error.
+ *   QORVU_DIALOG          the dialog front end, read at the first dialog:
+ *                         "terminal" (the default: drawn with ncurses), "none" (no
+ *                         user interface: dialogs fail) or "script:FILE" (user
+ *                         actions from a script file); W32SetDialogFrontEnd in
+ *                         w32/user.h overrides it, and the script language is
+ *                         described there.
  *
  * The default printer: WIN.INI in the Windows directory, read at every use:
  *   [windows]

@@ -6,7 +6,8 @@
  *
  * Kernel: movable global memory, private profile files, modules, temporary
  * files, file search, the Windows directory.  User: string and version
- * resources, wsprintfA, the active window.  GDI: see w32/gdi.h.
+ * resources, wsprintfA, the active window; dialogs, controls and message boxes:
+ * see w32/user.h.  GDI: see w32/gdi.h.
  * Stand-in extensions (debug modes, configuration): see w32/debug.h.
  */
 #ifndef W32_W32_H
