@@ -3,9 +3,9 @@
 //
 // Matching palette: 4 bits: up to 8 median-cut colours of the picture, then the
 // 8 fixed colours white, yellow, magenta, cyan, red, green, blue, black, then
-// black up to 16 entries (n = 16); a failed quantization leaves its 8 entries
-// black. 1 bit: black and white (n = 2): the error diffuses towards the two levels
-// the file can hold, and a pixel is stored as 0 (black) or 1 (white).
+// black up to 16 entries (n = 16); a failed quantization fails the reduction (no
+// image, no palette). 1 bit: black and white (n = 2): the error diffuses towards
+// the two levels the file can hold, and a pixel is stored as 0 (black) or 1 (white).
 //
 // Diffusion runs over the rows in buffer order (bottom row first), left to right,
 // never serpentine; for a 1-bit target every row is first turned gray with

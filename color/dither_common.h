@@ -29,8 +29,8 @@ bool CheckJob(HGLOBAL image, uint32_t width, uint32_t height, int16_t srcBits, i
 // Each pixel of a 24-bit row becomes gray (3r + 6g + b) / 10 in all three bytes.
 void GrayRow(uint8_t* row, uint32_t width);
 
-// The 16-entry matching palette from the quantized colours (none: 8 black ones);
-// 0 when its block cannot be had.
+// The 16-entry matching palette from the quantized colours; 0 when there are none
+// (the quantization failed) or its block cannot be had.
 HGLOBAL SixteenColours(HGLOBAL quantized, uint16_t produced);
 // The 2-entry matching palette black, white; 0 when its block cannot be had.
 HGLOBAL BilevelPalette();

@@ -2,10 +2,11 @@
 // and the plain forms share.
 //
 // 4 bits: up to 8 median-cut colours of the picture, then the 8 fixed colours,
-// then black up to 16 entries (n = 16); a failed quantization leaves its 8 entries
-// black. A palette source is quantized from its index counts (each index's colour
-// counted as often as the index occurs, saturating as pixel by pixel) without
-// expanding the picture. 1 bit: black and white (n = 2).
+// then black up to 16 entries (n = 16); when the quantization fails there is no
+// matching palette and the dithering fails with it. A palette source is quantized
+// from its index counts (each index's colour counted as often as the index occurs,
+// saturating as pixel by pixel) without expanding the picture. 1 bit: black and
+// white (n = 2).
 #include <cstring>
 
 #include "color/dither.h"
@@ -48,19 +49,19 @@ void GrayRow(uint8_t* row, uint32_t width) {
     }
 }
 
-// The 16-colour matching palette from the quantized colours (or none: 8 black ones).
+// The 16-colour matching palette from the quantized colours; none without them.
 HGLOBAL SixteenColours(HGLOBAL quantized, uint16_t produced) {
+    Locked in(quantized);
+    if (in.get() == nullptr) {
+        return 0;
+    }
     HGLOBAL handle = qv::color::AllocZeroed(16 * 3); // 16 entries
     Locked out(handle);
     if (out.get() == nullptr) {
         return handle;
     }
-    uint32_t q = kQuantized;
-    Locked in(quantized);
-    if (in.get() != nullptr) {
-        q = std::min<uint32_t>(produced, kQuantized);
-        std::memcpy(out.get(), in.get(), std::min<size_t>(3 * size_t{q}, in.size()));
-    }
+    const uint32_t q = std::min<uint32_t>(produced, kQuantized);
+    std::memcpy(out.get(), in.get(), std::min<size_t>(3 * size_t{q}, in.size()));
     std::memcpy(out.get() + 3 * q, kFixedColours, sizeof kFixedColours);
     return handle;
 }
@@ -118,30 +119,33 @@ void FillFromIndices(const void* context, uint16_t* histogram) {
     }
 }
 
-// The quantized colours of a palette image without expanding it.
+// The quantized colours of a palette image without expanding it; 0 (as from
+// QuantizePalette) when any of its memory cannot be had.
 HGLOBAL QuantizeIndexed(HGLOBAL image, uint32_t width, uint32_t height, int16_t srcBits,
                         HGLOBAL srcPalette, uint16_t* colors) {
-    HGLOBAL handle = qv::color::AllocZeroed(size_t{*colors} * 3); // *colors <= 8
-    if (handle == 0) {
+    Owned handle(qv::color::AllocZeroed(size_t{*colors} * 3)); // *colors <= 8
+    if (handle.get() == 0) {
         return 0;
     }
-    Owned map(BuildIndexMap(srcPalette, srcBits, 0, 24, 0));
-    Locked mapBlock(map.get());
-    Locked src(image);
-    Locked out(handle);
-    if (mapBlock.get() == nullptr || src.get() == nullptr || out.get() == nullptr) {
-        return handle;
+    int32_t made = -1;
+    {
+        Owned map(BuildIndexMap(srcPalette, srcBits, 0, 24, 0));
+        Locked mapBlock(map.get());
+        Locked src(image);
+        Locked out(handle.get());
+        if (mapBlock.get() != nullptr && src.get() != nullptr && out.get() != nullptr) {
+            uint32_t rowBytes = 0;
+            ImageRowBytes(width, static_cast<uint32_t>(srcBits), &rowBytes);
+            const PaletteImage im{src.get(),
+                                  rowBytes,
+                                  width,
+                                  height,
+                                  static_cast<uint32_t>(srcBits),
+                                  mapBlock.as<uint32_t>()};
+            made = qv::color::MedianCutOver(FillFromIndices, &im, colors, out.get());
+        }
     }
-    uint32_t rowBytes = 0;
-    ImageRowBytes(width, static_cast<uint32_t>(srcBits), &rowBytes);
-    const PaletteImage im{src.get(),
-                          rowBytes,
-                          width,
-                          height,
-                          static_cast<uint32_t>(srcBits),
-                          mapBlock.as<uint32_t>()};
-    qv::color::MedianCutOver(FillFromIndices, &im, colors, out.get());
-    return handle;
+    return made == 0 ? handle.release() : 0;
 }
 
 } // namespace

@@ -320,6 +320,8 @@ void FillByPixel(const void* context, uint16_t* histogram) {
     }
 }
 
+// The palette block, filled by the median cut; 0 (and *colors unchanged) when the
+// image cannot be read or any memory of the cut cannot be had.
 HGLOBAL Quantize(HGLOBAL image, uint32_t width, uint32_t height, uint16_t* colors,
                  qv::color::HistogramFill fill) {
     // 3 x N bytes, N <= 65535; one byte for N = 0 so that the handle is a real block.
@@ -327,19 +329,24 @@ HGLOBAL Quantize(HGLOBAL image, uint32_t width, uint32_t height, uint16_t* color
     if (handle == 0) {
         return 0;
     }
+    Owned palette(handle);
     size_t bytes = 0;
     uint32_t rowBytes = 0;
     if (!ImageBytes(width, height, 24, &bytes) || !ImageRowBytes(width, 24, &rowBytes) ||
         image == 0 || GlobalSize(image) < bytes) {
-        return handle; // nothing to read: the palette stays zero
+        return 0; // nothing to read
     }
-    Locked src(image);
-    Locked palette(handle);
-    if (src.get() != nullptr && palette.get() != nullptr) {
-        const Image24 im{src.get(), rowBytes, width, height};
-        qv::color::MedianCutOver(fill, &im, colors, palette.get());
+    int32_t made = -1;
+    {
+        Locked src(image);
+        Locked out(palette.get());
+        if (src.get() != nullptr && out.get() != nullptr) {
+            const Image24 im{src.get(), rowBytes, width, height};
+            made = qv::color::MedianCutOver(fill, &im, colors, out.get());
+        }
     }
-    return handle;
+    // A palette left zero would map every pixel to black: no palette instead.
+    return made == 0 ? palette.release() : 0;
 }
 
 } // namespace

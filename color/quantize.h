@@ -39,7 +39,10 @@ struct QuantizerWork {
 //   width, height: pixels (u32);
 //   colors: in, N, the largest number of colours wanted; out, the number produced.
 // Returns the palette handle (3 x N bytes, zero-filled; entries beyond the produced
-// count stay 0), or 0 when that block cannot be allocated (*colors unchanged).
+// count stay 0), or 0 when no palette could be built: the image block is missing or
+// smaller than its rows, or the palette block or any working memory of the median
+// cut cannot be allocated. *colors is then unchanged, and the caller has no
+// palette to map with: the conversion that asked for it fails.
 HGLOBAL QuantizePalette(HGLOBAL image, uint32_t width, uint32_t height, uint16_t* colors);
 
 // The median cut itself over a locked image.
@@ -51,6 +54,7 @@ int32_t MedianCutPalette(const uint8_t* image, uint32_t rowBytes, uint32_t width
                          uint16_t* colors, uint8_t* palette);
 
 // The plain form of QuantizePalette (histogram through GetPixelValue): the oracle.
+// Same results, same failures.
 HGLOBAL QuantizePaletteReference(HGLOBAL image, uint32_t width, uint32_t height, uint16_t* colors);
 
 // A 5-bit component as it goes into the palette: 0 stays 0, else 8c + 7.

@@ -3,7 +3,8 @@
 // Decided by the two depths, compared as signed 16-bit numbers:
 // - fewer target bits than source bits, and fewer than 8: dithered (dither.cpp);
 // - fewer target bits than source bits, at least 8 (24 -> 8): a median-cut palette
-//   of up to 256 colours and nearest-entry mapping, no dithering;
+//   of up to 256 colours and nearest-entry mapping, no dithering; when the palette
+//   cannot be built the conversion fails (no image, no palette);
 // - as many or more target bits: the index map into the source palette (or to
 //   packed colours for 24 bits); no new palette.
 // Depths other than 1, 4, 8 and 24 are refused (no image).

@@ -21,7 +21,9 @@
 //     of the converted image (a new handle the caller frees), or 0 when the
 //     conversion makes no new palette or fails. The handle passed in is neither
 //     freed nor kept: keep your own copy of it to release it.
-// Returns the converted image, 0 when memory runs out.
+// Returns the converted image; 0 when memory runs out, including when the median-cut
+// palette of a 24 -> 8 or a dithered -> 4 conversion cannot be built (then *palette
+// is 0 too: no picture is made with a palette that was never computed).
 HGLOBAL ReduceColors(HGLOBAL image, uint32_t width, uint32_t height, int16_t srcBits,
                      int16_t dstBits, HGLOBAL* palette);
 

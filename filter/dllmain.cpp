@@ -4,7 +4,7 @@
 // the dialogs and the profile file's default name are all found through it.
 // W32OrdinalTable lists the exports that exist today with their fixed ordinals,
 // so that GetProcAddress by ordinal reaches them. Ordinals 3, 9, 105, 107 and 108
-// belong to the profile dialogs and join the table with them.
+// are the profile dialogs' exports.
 #include "setup/module.h"
 #include "w32/module_abi.h"
 
@@ -17,9 +17,23 @@ W32_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD /*reason*/, LPVOID /*rese
 
 W32_EXPORT extern const W32OrdinalEntry W32OrdinalTable[];
 const W32OrdinalEntry W32OrdinalTable[] = {
-    {1, "GetFilterInfo"}, {2, "ExportGR"},   {4, "CreateSetup"},           {5, "ExportBM"},
-    {6, "ExportCB"},      {7, "ExportBMCB"}, {8, "DestroySetup"},          {10, "EscapeSetup"},
-    {11, "dd_entry32"},   {12, "dd_entry"},  {109, "QAVGetFilterVersion"}, {112, "RASTER_dd_entry"},
+    {1, "GetFilterInfo"},
+    {2, "ExportGR"},
+    {4, "CreateSetup"},
+    {5, "ExportBM"},
+    {6, "ExportCB"},
+    {7, "ExportBMCB"},
+    {8, "DestroySetup"},
+    {10, "EscapeSetup"},
+    {11, "dd_entry32"},
+    {12, "dd_entry"},
+    {109, "QAVGetFilterVersion"},
+    {112, "RASTER_dd_entry"},
+    {3, "GetFilterPref"},
+    {9, "EditSetup"},
+    {105, "ProfileDlgProc"},
+    {107, "FontTblDlgProc"},
+    {108, "NewProfileDlgProc"},
     {0, nullptr},
 };
 

@@ -47,6 +47,7 @@ bool CopyFileWhole(const std::string& src, const std::string& dest);
 int RunExport(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunProfiles(const std::vector<std::string>& args);
+int RunEdit(const std::vector<std::string>& args);
 
 // Prints the usage text to stderr and returns kExitUsage.
 int Usage(const char* complaint);

@@ -21,6 +21,8 @@ int Usage(const char* complaint) {
                "      --translate normal|inverse|inverse-grays|gray|inverse-gray\n"
                "      --vector  --save  --quiet\n"
                "  qorvu profiles [--profile-file PATH]   list the profiles, mark the current one\n"
+               "  qorvu edit [--profile-file PATH] [--script FILE] [--callback]\n"
+               "                                         the profile dialog, played by a script\n"
                "  qorvu info                             versions, filter definition, devices,\n"
                "                                         profile file\n",
                stderr);
@@ -40,6 +42,7 @@ constexpr Command kCommands[] = {
     {"export", host::RunExport},
     {"info", host::RunInfo},
     {"profiles", host::RunProfiles},
+    {"edit", host::RunEdit},
 };
 
 } // namespace

@@ -20,6 +20,8 @@
     X(ERR_FAILED, -1, "the request failed")                                                        \
     X(ERR_PROFILE_EXISTS, -16, "a profile of that name already exists")                            \
     X(ERR_PROFILE_NAME_EMPTY, -22, "the profile name is empty")                                    \
+    X(ERR_PROFILE_NO_TEMPLATE, -23, "a template profile must be chosen")                           \
+    X(ERR_PROFILE_NOT_SAVED, -24, "the settings could not be saved to the profile file")           \
     X(ERR_NO_PRINTER, -52, "the default printer cannot be opened")                                 \
     X(ERR_OPEN_MEMORY, 21, "there is no memory for the output block")                              \
     X(ERR_SETUP, 22, "the setup cannot be locked or has no valid colour format")                   \

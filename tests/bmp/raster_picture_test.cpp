@@ -210,22 +210,21 @@ TEST(RasterPicture, WidePictureShrinksAndQuantizes) {
 
 // Every allocation of each conversion fails in turn: a code and no output, or (where
 // the colour code falls back, as its nearest-colour cache does) the very same file;
-// never a crash or a leak. The one documented exception: when the median cut's
-// working memory fails, the quantizer hands back its palette all black and the
-// conversion still succeeds; such files are counted, not compared.
+// never a crash or a leak. The median cut's working memory is among them: a failed
+// quantization fails the picture instead of writing it with a black palette.
 TEST(RasterPicture, EachAllocationFailingInTurn) {
     struct Case {
         uint32_t colorFormat;
         uint32_t compression;
         int16_t bits;
         double width, height; // inches at 100 dpi
-        bool quantizes;       // runs the median cut
     };
     const Case cases[] = {
-        {qv::kFormat256, qv::kCompressRle, 24, 0.3, 0.2, true},      // shrink, quantize, RLE8
-        {qv::kFormat16, qv::kCompressRle, 24, 0.3, 0.2, true},       // shrink, dither, RLE4
-        {qv::kFormatBiLevel, qv::kCompressNone, 8, 0.6, 0.4, false}, // dither
-        {qv::kFormat24, qv::kCompressNone, 4, 1.2, 0.8, false},      // expand, enlarge
+        {qv::kFormat256, qv::kCompressRle, 24, 0.3, 0.2},     // shrink, quantize, RLE8
+        {qv::kFormat16, qv::kCompressRle, 24, 0.3, 0.2},      // shrink, dither, RLE4
+        {qv::kFormat16, qv::kCompressNone, 8, 0.6, 0.4},      // dither an 8-bit source
+        {qv::kFormatBiLevel, qv::kCompressNone, 8, 0.6, 0.4}, // dither
+        {qv::kFormat24, qv::kCompressNone, 4, 1.2, 0.8},      // expand, enlarge
     };
     for (const Case& c : cases) {
         Settings s = Box(c.colorFormat, c.width, c.height, 100);
@@ -246,7 +245,6 @@ TEST(RasterPicture, EachAllocationFailingInTurn) {
         ASSERT_EQ(r, 0);
         ASSERT_FALSE(golden.empty());
         uint32_t failures = 0;
-        uint32_t blackPalettes = 0;
         bool completed = false;
         for (uint32_t n = 1; n < 400 && !completed; ++n) {
             const uint32_t live = W32LiveBlocks();
@@ -254,10 +252,7 @@ TEST(RasterPicture, EachAllocationFailingInTurn) {
             const Bytes file = write(n, &r);
             completed = W32AllocCount() - before < n + 2; // the image and nothing failed
             EXPECT_EQ(W32LiveBlocks(), live) << "allocation " << n;
-            if (r == 0 && c.quantizes && file != golden) {
-                ++blackPalettes;
-                EXPECT_GE(file.size(), 54u) << "allocation " << n;
-            } else if (r == 0) {
+            if (r == 0) {
                 EXPECT_EQ(file, golden) << "allocation " << n;
             } else {
                 ++failures;
@@ -267,10 +262,6 @@ TEST(RasterPicture, EachAllocationFailingInTurn) {
         }
         EXPECT_TRUE(completed) << c.colorFormat;
         EXPECT_GT(failures, 0u) << c.colorFormat;
-        if (blackPalettes != 0) {
-            std::printf("format %u: %u failed allocations gave a black quantized palette\n",
-                        c.colorFormat, blackPalettes);
-        }
     }
 }
 

@@ -1,9 +1,10 @@
 // Allocation failures: every allocation of each conversion fails in turn. No crash,
-// no leaked block, and the result is either none or exactly the result of a run
-// without failures, except where a failed quantization is documented to leave its
-// palette entries black.
+// no leaked block, and the result is either none (no image, no palette) or exactly
+// the result of a run without failures; a quantization that runs out of memory
+// fails its conversion rather than handing out a palette it never computed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "color_fixtures.h"
@@ -63,23 +64,14 @@ Operation Reduce(const Fixture& f, HGLOBAL image, int16_t from, int16_t to, bool
     };
 }
 
-// True when every entry of the palette that came from the quantizer is black.
-bool QuantizedEntriesBlack(const std::vector<uint8_t>& palette, size_t quantized) {
-    for (size_t i = 0; i < 3 * quantized && i < palette.size(); ++i) {
-        if (palette[i] != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void RunWithFailures(const char* name, const Operation& op, size_t quantizedEntries) {
+void RunWithFailures(const char* name, const Operation& op) {
     const Result clean = op();
     ASSERT_TRUE(clean.made) << name;
     const uint32_t before = W32AllocCount();
     op();
     const uint32_t allocations = W32AllocCount() - before;
     ASSERT_GT(allocations, 0u) << name;
+    uint32_t failed = 0;
     for (uint32_t n = 1; n <= allocations; ++n) {
         const uint32_t live = W32LiveBlocks();
         W32SetAllocFailure(n);
@@ -87,16 +79,13 @@ void RunWithFailures(const char* name, const Operation& op, size_t quantizedEntr
         W32SetAllocFailure(0);
         EXPECT_EQ(W32LiveBlocks(), live) << name << ": allocation " << n << " leaked";
         if (!r.made) {
-            EXPECT_TRUE(r.palette.empty()) << name << ": allocation " << n;
+            ++failed;
             continue;
         }
-        if (r.image == clean.image && r.palette == clean.palette) {
-            continue;
-        }
-        EXPECT_GT(quantizedEntries, 0u) << name << ": allocation " << n << " changed the result";
-        EXPECT_TRUE(QuantizedEntriesBlack(r.palette, quantizedEntries))
-            << name << ": allocation " << n;
+        EXPECT_TRUE(r.image == clean.image && r.palette == clean.palette)
+            << name << ": allocation " << n << " changed the result";
     }
+    EXPECT_GT(failed, 0u) << name << ": no allocation failure reached the caller";
 }
 
 } // namespace
@@ -108,17 +97,16 @@ TEST(AllocationFailure, EveryConversionFailsCleanly) {
         const char* name;
         HGLOBAL Fixture::*image;
         int16_t from, to;
-        size_t quantized; // palette entries a failed quantization leaves black
     } cases[] = {
-        {"24->8", &Fixture::rgb, 24, 8, 256}, {"24->4", &Fixture::rgb, 24, 4, 8},
-        {"24->1", &Fixture::rgb, 24, 1, 0},   {"8->4", &Fixture::indexed, 8, 4, 8},
-        {"8->1", &Fixture::indexed, 8, 1, 0}, {"4->1", &Fixture::nibbles, 4, 1, 0},
-        {"4->8", &Fixture::nibbles, 4, 8, 0}, {"8->24", &Fixture::indexed, 8, 24, 0},
-        {"24->24", &Fixture::rgb, 24, 24, 0},
+        {"24->8", &Fixture::rgb, 24, 8},   {"24->4", &Fixture::rgb, 24, 4},
+        {"24->1", &Fixture::rgb, 24, 1},   {"8->4", &Fixture::indexed, 8, 4},
+        {"8->1", &Fixture::indexed, 8, 1}, {"4->1", &Fixture::nibbles, 4, 1},
+        {"4->8", &Fixture::nibbles, 4, 8}, {"8->24", &Fixture::indexed, 8, 24},
+        {"24->24", &Fixture::rgb, 24, 24},
     };
     for (const auto& c : cases) {
         for (bool reference : {false, true}) {
-            RunWithFailures(c.name, Reduce(f, f.*(c.image), c.from, c.to, reference), c.quantized);
+            RunWithFailures(c.name, Reduce(f, f.*(c.image), c.from, c.to, reference));
         }
     }
 }
@@ -126,30 +114,42 @@ TEST(AllocationFailure, EveryConversionFailsCleanly) {
 TEST(AllocationFailure, ResamplingAndPaletteSteps) {
     LeakCheck leaks;
     Fixture f;
-    RunWithFailures(
-        "resample 24", [&] { return Take(ResampleImage(f.rgb, 24, 9, 5, 4, 11), 0); }, 0);
-    RunWithFailures(
-        "resample 4 plain",
-        [&] { return Take(ResampleImageReference(f.nibbles, 4, 9, 5, 13, 2), 0); }, 0);
-    RunWithFailures(
-        "quantize",
-        [&] {
-            uint16_t n = 16;
-            return Take(0, QuantizePalette(f.rgb, 9, 5, &n));
-        },
-        16);
-    RunWithFailures(
-        "prepare + dither",
-        [&] {
-            HGLOBAL palette = 0;
-            uint16_t n = 0;
-            PrepareDitherPalette(f.indexed, 9, 5, 8, 4, f.palette, &palette, &n);
-            HGLOBAL out = DitherWithPalette(f.indexed, 9, 5, 8, 4, f.palette, palette, n);
-            if (out == 0) {
-                GlobalFree(palette);
-                palette = 0;
-            }
-            return Take(out, palette);
-        },
-        8);
+    RunWithFailures("resample 24", [&] { return Take(ResampleImage(f.rgb, 24, 9, 5, 4, 11), 0); });
+    RunWithFailures("resample 4 plain",
+                    [&] { return Take(ResampleImageReference(f.nibbles, 4, 9, 5, 13, 2), 0); });
+    // 45 distinct keys: 16 wanted runs the cut, 64 wanted lists every key.
+    for (auto quantize : {QuantizePalette, QuantizePaletteReference}) {
+        for (const uint16_t wanted : {uint16_t{16}, uint16_t{64}}) {
+            RunWithFailures("quantize", [&] {
+                uint16_t n = wanted;
+                const HGLOBAL palette = quantize(f.rgb, 9, 5, &n);
+                EXPECT_EQ(n, palette != 0 ? std::min<uint16_t>(wanted, 45) : wanted);
+                return Take(0, palette);
+            });
+        }
+    }
+    RunWithFailures("prepare + dither", [&] {
+        HGLOBAL palette = 0;
+        uint16_t n = 0;
+        PrepareDitherPalette(f.indexed, 9, 5, 8, 4, f.palette, &palette, &n);
+        HGLOBAL out = DitherWithPalette(f.indexed, 9, 5, 8, 4, f.palette, palette, n);
+        if (out == 0) {
+            GlobalFree(palette);
+            palette = 0;
+        }
+        return Take(out, palette);
+    });
+}
+
+// An image block smaller than its rows gives no palette at all, never a black one.
+TEST(AllocationFailure, QuantizingAShortImageGivesNoPalette) {
+    LeakCheck leaks;
+    HGLOBAL image = MakeImage(4, 4, 24, std::vector<uint32_t>(16, PackColor(200, 10, 10)));
+    for (auto quantize : {QuantizePalette, QuantizePaletteReference}) {
+        uint16_t n = 8;
+        EXPECT_EQ(quantize(image, 4, 5, &n), 0u);
+        EXPECT_EQ(n, 8u);
+        EXPECT_EQ(quantize(0, 4, 4, &n), 0u);
+    }
+    Free({&image});
 }

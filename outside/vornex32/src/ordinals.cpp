@@ -10,6 +10,7 @@ const W32OrdinalEntry W32OrdinalTable[] = {
     {110, "VxSetupQuery"},       {111, "VxStatusCallback"},
     {113, "VxStatusBegin"},      {114, "VxStatusEnd"},
     {2721, "VxPathFileName"},    {2725, "VxPathDirectory"},
+    {2768, "VxPlaceDialog"},     {2770, "VxErrorBox"},
     {3039, "VxHostFlag"},        {3041, "VxFillRequestText"},
     {3042, "VxCancelRequested"}, {3100, "VxStreamClose"},
     {3101, "VxStreamOpen"},      {3102, "VxStreamRead"},

@@ -236,6 +236,19 @@ VX_EXPORT LPCSTR VxResultText(int32_t code);
  * the current or last status context ("" when there was none). */
 VX_EXPORT void VxStatusDetail(LPSTR out);
 
+/* ---- Dialog utilities (callee-cleans) --------------------------------------------- */
+
+/* Centres dialog on parent's window (0: on the screen) and keeps it inside the screen;
+ * its size is unchanged. FALSE when the dialog's rectangle cannot be had or set. */
+VX_EXPORT BOOL WINAPI VxPlaceDialog(HWND parent, HWND dialog);
+/* Shows the message text of code (VxResultText) in a modal message box owned by the
+ * active window, with style (MB_* buttons and icon) and the file name of instance's
+ * module as caption (the stand-in's default caption when instance is 0). The two
+ * reserved values are not used (callers pass 0). Returns MessageBoxA's answer, 0
+ * when the box cannot be shown. */
+VX_EXPORT INT WINAPI VxErrorBox(HINSTANCE instance, INT code, uint32_t reserved1,
+                                uint32_t reserved2, UINT style);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,170 @@
+// cmd_edit.cpp: `qorvu edit [--profile-file PATH] [--script FILE]
+// [--callback]`: the filter's profile dialog over a setup of the profile file.
+//
+// Without --callback the dialog runs as a host without a dialog callback runs
+// it, through GetFilterPref (no Help button); with it, through EditSetup with a
+// callback that records what the host is told, printed once the dialog has
+// ended (a terminal dialog owns the screen while it runs). --script runs the
+// dialog on the scripted front end and prints the profile dialog's final state;
+// otherwise the terminal one draws it. Exit status 0 when the dialog ended with
+// OK or Cancel (and the script ran without a failing line), 1 when it could not
+// run, 2 for a usage error.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "filter_api.h"
+#include "host/host.h"
+#include "w32/user.h"
+
+namespace host {
+namespace {
+
+using EditSetupProc = int32_t(WINAPI*)(HGLOBAL setup,
+                                       int32_t(WINAPI* callback)(HWND, int32_t, int32_t, intptr_t),
+                                       HWND parent);
+using GetFilterPrefProc = void(WINAPI*)(uint32_t, HWND parent, HGLOBAL setup, uint32_t);
+
+struct EditOptions {
+    std::string profileFile;
+    std::string script;
+    bool callback = false;
+};
+
+// What the dialogs told the host, in order.
+std::vector<std::string> g_told;
+
+int32_t WINAPI RecordHostCall(HWND dialog, int32_t code, int32_t value, intptr_t extra) {
+    g_told.push_back("host told: window " + std::to_string(dialog) + ", code " +
+                     std::to_string(code) + ", value " + std::to_string(value) + ", extra " +
+                     std::to_string(extra));
+    return 0;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "qorvu: edit: %s\n", message.c_str());
+    return kExitFailed;
+}
+
+std::string ParseEditOptions(const std::vector<std::string>& args, EditOptions& o) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if ((a == "--profile-file" || a == "--script") && i + 1 < args.size()) {
+            (a == "--script" ? o.script : o.profileFile) = args[++i];
+        } else if (a == "--callback") {
+            o.callback = true;
+        } else if (a == "--profile-file" || a == "--script") {
+            return "edit: " + a + " needs a value";
+        } else {
+            return "edit: unexpected argument '" + a + "'";
+        }
+    }
+    return std::string();
+}
+
+const char* ResultName(INT_PTR result) {
+    return result == IDOK ? "OK" : result == IDCANCEL ? "Cancel" : "no dialog";
+}
+
+void PrintDialogState() {
+    W32DIALOGSTATE state{};
+    if (!W32GetDialogState("PROFILE", &state)) {
+        return;
+    }
+    std::vector<char> text(size_t{1} << 16);
+    const DWORD length = W32FormatDialogState(&state, text.data(), static_cast<DWORD>(text.size()));
+    if (length >= text.size()) {
+        text.resize(size_t{length} + 1);
+        W32FormatDialogState(&state, text.data(), static_cast<DWORD>(text.size()));
+    }
+    const std::string shown(text.data());
+    std::fputs(shown.c_str(), stdout);
+    if (!shown.empty() && shown.back() != '\n') {
+        std::fputc('\n', stdout);
+    }
+}
+
+// Runs the dialog over a setup of file; returns the dialog's result (1, 2, 0,
+// -1).
+int32_t RunDialog(HMODULE filter, const std::string& file, bool callback) {
+    const auto create = reinterpret_cast<CreateSetupProc>(GetProcAddress(filter, "CreateSetup"));
+    const auto destroy = reinterpret_cast<DestroySetupProc>(GetProcAddress(filter, "DestroySetup"));
+    const auto edit = reinterpret_cast<EditSetupProc>(GetProcAddress(filter, "EditSetup"));
+    const auto pref = reinterpret_cast<GetFilterPrefProc>(GetProcAddress(filter, "GetFilterPref"));
+    if (create == nullptr || destroy == nullptr || edit == nullptr || pref == nullptr) {
+        Fail("the filter does not export the setup and dialog functions");
+        return 0;
+    }
+    const HGLOBAL setup = create(filter, file.empty() ? nullptr : file.c_str(), nullptr, nullptr);
+    if (setup == 0) {
+        Fail("the filter cannot create a setup");
+        return 0;
+    }
+    int32_t result = 0;
+    if (callback) {
+        result = edit(setup, RecordHostCall, 0);
+    } else {
+        pref(0, 0, setup, 0);
+        W32DIALOGSTATE state{};
+        if (W32GetDialogState("PROFILE", &state)) {
+            result = static_cast<int32_t>(state.result);
+        } else {
+            result = file.empty() ? 0 : -1;
+        }
+    }
+    destroy(setup);
+    return result;
+}
+
+} // namespace
+
+int RunEdit(const std::vector<std::string>& args) {
+    EditOptions o;
+    const std::string complaint = ParseEditOptions(args, o);
+    if (!complaint.empty()) {
+        return Usage(complaint.c_str());
+    }
+    const std::string file = LocateProfileFile(o.profileFile);
+    if (!o.profileFile.empty() && file.empty()) {
+        return Fail("profile file " + o.profileFile + " not found");
+    }
+    if (file.empty()) {
+        return Fail("there is no profile file to edit");
+    }
+    if (!o.script.empty() && !W32LoadDialogScript(o.script.c_str())) {
+        return Fail("cannot read the script " + o.script);
+    }
+    if (o.script.empty() && W32GetDialogFrontEnd() == W32_DIALOG_SCRIPT) {
+        W32SetDialogFrontEnd(W32_DIALOG_TERMINAL, nullptr);
+    }
+    std::string modulePath;
+    const HMODULE filter = LoadFilter(modulePath);
+    if (filter == 0) {
+        return kExitFailed;
+    }
+    const int32_t result = RunDialog(filter, file, o.callback);
+    FreeLibrary(filter);
+
+    for (const std::string& line : g_told) {
+        std::printf("%s\n", line.c_str());
+    }
+    if (!o.script.empty()) {
+        PrintDialogState();
+    }
+    std::printf("profile file: %s\n", file.c_str());
+    if (result != IDOK && result != IDCANCEL) {
+        return Fail(result == 0 ? "the setup has no profile file to edit"
+                                : "the profile dialog cannot be shown");
+    }
+    std::printf("dialog ended with %s (%d)\n", ResultName(result), static_cast<int>(result));
+    if (!o.script.empty()) {
+        char message[512] = {};
+        UINT pending = 0;
+        if (!W32DialogScriptStatus(message, sizeof message, &pending)) {
+            return Fail(std::string("the script failed: ") + message);
+        }
+    }
+    return kExitOk;
+}
+
+} // namespace host
