@@ -6,9 +6,9 @@
 // callback that records what the host is told, printed once the dialog has
 // ended (a terminal dialog owns the screen while it runs). --script runs the
 // dialog on the scripted front end and prints the profile dialog's final state;
-// otherwise the terminal one draws it. Exit status 0 when the dialog ended with
-// OK or Cancel (and the script ran without a failing line), 1 when it could not
-// run, 2 for a usage error.
+// otherwise the front end of QORVU_DIALOG shows it (the terminal by default). Exit status 0 when
+// the dialog ended with OK or Cancel (and the script ran without a failing line), 1 when it could
+// not run, 2 for a usage error.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -133,9 +133,6 @@ int RunEdit(const std::vector<std::string>& args) {
     }
     if (!o.script.empty() && !W32LoadDialogScript(o.script.c_str())) {
         return Fail("cannot read the script " + o.script);
-    }
-    if (o.script.empty() && W32GetDialogFrontEnd() == W32_DIALOG_SCRIPT) {
-        W32SetDialogFrontEnd(W32_DIALOG_TERMINAL, nullptr);
     }
     std::string modulePath;
     const HMODULE filter = LoadFilter(modulePath);

@@ -42,10 +42,11 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& file) {
 
 TEST(FilterExportsTest, OnlyTheFiltersNamesAreDynamicSymbols) {
     const std::set<std::string> allowed = {
-        "CreateSetup",     "DestroySetup", "DllMain",    "EscapeSetup",     "ExportBM",
-        "ExportBMCB",      "ExportCB",     "ExportGR",   "GetFilterInfo",   "QAVGetFilterVersion",
-        "RASTER_dd_entry", "dd_entry",     "dd_entry32", "W32OrdinalTable", "W32Resources",
-        "EditSetup", "GetFilterPref", "ProfileDlgProc", "NewProfileDlgProc", "FontTblDlgProc"};
+        "CreateSetup",   "DestroySetup",        "DllMain",           "EscapeSetup",
+        "ExportBM",      "ExportBMCB",          "ExportCB",          "ExportGR",
+        "GetFilterInfo", "QAVGetFilterVersion", "RASTER_dd_entry",   "dd_entry",
+        "dd_entry32",    "W32OrdinalTable",     "W32Resources",      "EditSetup",
+        "GetFilterPref", "ProfileDlgProc",      "NewProfileDlgProc", "FontTblDlgProc"};
     const std::set<std::string> found = DefinedDynamicSymbols(kModule);
     for (const std::string& name : found) {
         EXPECT_TRUE(allowed.count(name) == 1) << "unexpected export " << name;
