@@ -18,7 +18,11 @@ function(qorvu_module target)
     PREFIX "" OUTPUT_NAME ${M_OUTPUT} SUFFIX ${M_SUFFIX}
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   if(M_VERSION_SCRIPT)
-    target_link_options(${target} PRIVATE -Wl,--version-script=${M_VERSION_SCRIPT} -Wl,--no-undefined)
+    target_link_options(${target} PRIVATE -Wl,--version-script=${M_VERSION_SCRIPT})
+    if(NOT QORVU_FUZZ)
+      # clang leaves a shared library's sanitizer runtime symbols to the executable.
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${M_VERSION_SCRIPT})
   endif()
 endfunction()
