@@ -10,7 +10,8 @@ written as binary PPM and as JPEG into a temporary folder. Six tasks:
   b  256 colours, no dithering          e  256 colours, RLE8
   c  16 colours, dithered               f  nearest-neighbour shrink to 50 %, 24 bits
 Each command runs --runs times under /usr/bin/time -v; the table gives the median
-wall time and the largest "Maximum resident set size", and each tool's ratio to
+wall time (measured around the whole command, a few milliseconds of shell start
+included) and the largest "Maximum resident set size" of its processes, and each tool's ratio to
 the fastest peer (qorvu and the `cat` floor are not peers). Every tool runs
 single-threaded (thread limits in its options and the environment). A peer that
 is not installed, or that cannot do a task, is left out of that task's row.
@@ -23,6 +24,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 CORPUS = os.environ.get("QORVU_CORPUS") or "/work/shared/corpus"
 PHOTO = "photos/jpeg/sharp_2569067123_aca715a2ee_o.jpg"
@@ -117,14 +119,13 @@ def measure(cmd, runs):
     """(median seconds, peak MB) or None when the command fails."""
     times, peak = [], 0
     for _ in range(runs):
+        start = time.perf_counter()
         r = subprocess.run(["/usr/bin/time", "-v", "bash", "-o", "pipefail", "-c", cmd], env=ENV,
                            capture_output=True, text=True)
+        times.append(time.perf_counter() - start)
         if r.returncode != 0:
             sys.stderr.write(f"failed: {cmd}\n{r.stderr[-800:]}\n")
             return None
-        wall = re.search(r"Elapsed \(wall clock\) time.*: (?:(\d+):)?(\d+):([\d.]+)", r.stderr)
-        h = float(wall.group(1) or 0)
-        times.append(h * 3600 + float(wall.group(2)) * 60 + float(wall.group(3)))
         peak = max(peak, int(re.search(r"Maximum resident set size.*: (\d+)", r.stderr)
                              .group(1)))
     return statistics.median(times), peak / 1024

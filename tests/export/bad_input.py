@@ -20,6 +20,7 @@ import zlib
 import numpy as np
 from PIL import Image
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from export_common import Qorvu, letter_f  # noqa: E402
 
@@ -61,6 +62,13 @@ def limit_memory():
     # Far below the 30 GB a 100000 x 100000 picture would take: a reader that
     # tries to allocate it fails with a memory code instead of the size code.
     resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+
+
+def sanitized(exe):
+    """Whether exe runs under AddressSanitizer, which cannot start within a
+    limit on the address space."""
+    r = subprocess.run(["ldd", exe], capture_output=True, text=True)
+    return "libasan" in r.stdout
 
 
 class Case:
@@ -148,7 +156,8 @@ def main():
         Case("unknown format", unknown, out, codes={6002}),
         Case("truncated PNG", truncated_png, out, codes={6003}),
         Case("truncated JPEG", truncated_jpg, out, codes={6003}),
-        Case("PNG header of 100000 x 100000", huge, out, codes={6006}, preexec=limit_memory),
+        Case("PNG header of 100000 x 100000", huge, out, codes={6006},
+             preexec=None if sanitized(args.qorvu) else limit_memory),
         Case("zero-width PNG", zero_png, out, codes={6003, 6005}),
         Case("zero-width PPM", zero_ppm, out, codes={6003, 6005}),
         Case("GIF with no frame", no_frame, out, codes={6003, 6005}),

@@ -28,6 +28,7 @@ import tempfile
 import numpy as np
 from PIL import Image
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from export_common import (CORPUS, DECODERS, Qorvu, bmp_header, fit_to_box,  # noqa: E402
                            pixels_option, resample, source_rgb, write_synthetics)

@@ -22,6 +22,7 @@ import time
 import numpy as np
 from PIL import Image
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from export_common import CORPUS, Qorvu  # noqa: E402
 
