@@ -31,7 +31,9 @@ void PlayInto(HMETAFILE mf, int bits, bool enumerate) {
 } // namespace
 
 // fontconfig keeps its configuration and caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))
