@@ -45,7 +45,10 @@
     X(ERR_SOURCE_PAST_END, 6010, "the import filter read past the source picture's last row")      \
     X(ERR_SOURCE_NONE, 6020, "no source picture was named")                                        \
     X(ERR_IMPORT_NO_ENTRY, 6021, "the driver's handshake gave no entry point")                     \
-    X(ERR_IMPORT_NOT_RASTER, 6022, "the driver cannot take a raster picture")
+    X(ERR_IMPORT_NOT_RASTER, 6022, "the driver cannot take a raster picture")                      \
+    X(ERR_IMPORT_NO_CHAIN, 6023, "the chained GDI driver DASKOGDI32.DRV cannot be loaded")         \
+    X(ERR_CHAIN_STATE, 6030, "the chained GDI driver got a command outside a drawing")             \
+    X(ERR_CHAIN_COMMAND, 6031, "the chained GDI driver refused a malformed drawing command")
 
 namespace qv {
 

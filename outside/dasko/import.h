@@ -18,6 +18,7 @@ inline constexpr int32_t kErrBadRequest = qv::ERR_SOURCE_ARGUMENT;  // no reques
 inline constexpr int32_t kErrNoSource = qv::ERR_SOURCE_NONE;        // an empty request text
 inline constexpr int32_t kErrNoEntry = qv::ERR_IMPORT_NO_ENTRY;     // no 32-bit entry
 inline constexpr int32_t kErrNotRaster = qv::ERR_IMPORT_NOT_RASTER; // not the raster driver
+inline constexpr int32_t kErrNoChain = qv::ERR_IMPORT_NO_CHAIN;     // DASKOGDI32.DRV missing
 static_assert(kErrSourceFirst + DASKO_ERR_NO_MEMORY == kErrNoMemory);
 static_assert(kErrSourceFirst + DASKO_ERR_ARGUMENT == kErrBadRequest);
 
@@ -29,5 +30,11 @@ inline constexpr uint32_t kMaxRasterSide = 65535;
 // request: the export job's request. Returns 0 or the code reported through the
 // status context (6009 unreported when there is no StatusRecord to report to).
 int32_t RunImport(const char* outputPath, qv::ImportRequest* request);
+
+// The import filter's own module handle (from its entry-point notification).
+HINSTANCE ImportModule();
+
+// The chained driver's file, beside the import filter's own.
+inline constexpr char kChainFile[] = "DASKOGDI32.DRV";
 
 } // namespace dasko

@@ -18,6 +18,10 @@ HINSTANCE g_module = 0;
 
 } // namespace
 
+HINSTANCE dasko::ImportModule() {
+    return g_module;
+}
+
 extern "C" {
 
 W32_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD /*reason*/, LPVOID /*reserved*/) {

@@ -201,7 +201,8 @@ TEST_F(DaskoExport, FailuresLeaveNoFile) {
 }
 
 // The vector path cannot take raster pictures yet: a code of its own and no file.
-TEST_F(DaskoExport, VectorPathRefusesRasterSources) {
+// A raster picture on the vector path is drawn as one bitmap and written.
+TEST_F(DaskoExport, VectorPathTakesRasterSources) {
     auto exportGR = reinterpret_cast<ExportProc>(GetProcAddress(module_, "ExportGR"));
     ASSERT_NE(exportGR, nullptr);
     HGLOBAL setup = create_(module_, nullptr, nullptr, nullptr);
@@ -210,8 +211,8 @@ TEST_F(DaskoExport, VectorPathRefusesRasterSources) {
     ExportFileSpec spec{};
     out.string().copy(spec.path, sizeof spec.path - 1);
     PictureRecord picture{};
-    EXPECT_EQ(exportGR(&spec, &picture, setup), 6022);
-    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(exportGR(&spec, &picture, setup), 0);
+    EXPECT_TRUE(fs::exists(out));
     destroy_(setup);
 }
 

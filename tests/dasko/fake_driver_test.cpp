@@ -454,7 +454,9 @@ TEST(DaskoFake, FailuresAfterOpenAbandonTheOutput) {
          refuseBand,
          300,
          {kOpen, kS4, kExtent, kUnits, kS8, kControl, kBand, kClose, kDdClose}},
-        {"vector driver", good, vector, 6022, {kDdClose}},
+        // A raster picture on the vector path is one bitmap drawn at its extent:
+        // extent, units, begin source, bitmap, end source, close.
+        {"vector driver", good, vector, 0, {0x0206, 0x0209, 0x0C01, 0x0C04, 0x0C03, kDdClose}},
         {"open fails", good, openFails, 300, {}},
         {"stop at progress",
          good,
