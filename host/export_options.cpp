@@ -194,6 +194,15 @@ std::string ParseExportOptions(const std::vector<std::string>& args, ExportOptio
     }
     o.source = positional[0];
     o.output = positional[1];
+    // Metafiles are drawings: they take the vector path unless told otherwise.
+    const size_t dot = o.source.find_last_of('.');
+    if (dot != std::string::npos && o.source.size() - dot == 4) {
+        std::string ext = o.source.substr(dot + 1);
+        for (char& c : ext) {
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        o.vector = o.vector || ext == "wmf";
+    }
     return {};
 }
 

@@ -11,15 +11,15 @@ namespace host {
 struct ExportOptions {
     std::string source, output; // output "-": standard output
     std::string profile, profileFile;
-    std::optional<int> colorEscape;           // escape 9 value (140, 144, 145, 146)
-    std::optional<int> compressionEscape;     // escape 10 value (150, 168)
-    std::optional<int> fileType;              // "File Type" key (331, 332)
-    std::optional<int> colorMode;             // "Color Mode" key (103 .. 107)
-    std::optional<int> resolutionMode;        // escape 18 value (0 screen .. 3 explicit)
-    int xDpi = 0, yDpi = 0;                   // with resolutionMode 3
-    std::optional<int> sizeMode;              // escape 19 value (0 screen .. 3 explicit)
-    double widthInches = 0, heightInches = 0; // with sizeMode 3
-    bool vector = false, save = false, quiet = false;
+    std::optional<int> colorEscape;                   // escape 9 value (140, 144, 145, 146)
+    std::optional<int> compressionEscape;             // escape 10 value (150, 168)
+    std::optional<int> fileType;                      // "File Type" key (331, 332)
+    std::optional<int> colorMode;                     // "Color Mode" key (103 .. 107)
+    std::optional<int> resolutionMode;                // escape 18 value (0 screen .. 3 explicit)
+    int xDpi = 0, yDpi = 0;                           // with resolutionMode 3
+    std::optional<int> sizeMode;                      // escape 19 value (0 screen .. 3 explicit)
+    double widthInches = 0, heightInches = 0;         // with sizeMode 3
+    bool vector = false, save = false, quiet = false; // vector: also for .wmf sources
 };
 
 // Parses the arguments after "export". Returns an empty string on success, else the
