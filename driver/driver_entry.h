@@ -43,9 +43,12 @@ CommandHandler FindVectorHandler(uint32_t opcode);
 // dd_entry32 forwards DD_OPEN and DD_COMMAND to it.
 extern DriverEntry g_vectorChain;
 
-// The vector open and close behind dd_entry32 (vector_open.cpp).
-//   VectorOpen: record in/out; 0, or ERR_SETUP (22) when its setup cannot be locked.
-//   VectorClose: 0.
+// The vector open and close behind dd_entry32 (vector_open.cpp, vector_close.cpp;
+// see vector_driver.h).
+//   VectorOpen: record in/out; 0; ERR_SETUP (22) when its setup cannot be locked or
+//     the color format is unknown; ERR_MEMORY (300) when no chained driver could be
+//     started; ERR_OPEN_MEMORY (21) or ERR_STREAM (303) for the output.
+//   VectorClose: 0 or the first failure of the drawing (vector_close.cpp).
 int32_t VectorOpen(DriverOpenRecord* record);
 int32_t VectorClose();
 

@@ -1,15 +1,19 @@
-// vector_entry.cpp: the vector driver's 32-bit entry dd_entry32 and its opcode table.
+// vector_entry.cpp: the vector driver's 32-bit entry dd_entry32 and its opcode table
+// with the three handlers OP_SET_EXTENT, OP_SET_COLOR and OP_SET_UNITS.
 //
 // The vector driver keeps three commands for itself (the picture bounds, the
-// background color, the drawing units) and forwards every message but DD_CLOSE to
-// the chained driver's 32-bit entry, whose result it returns. While no chained
-// driver is loaded, DD_COMMAND and DD_CLOSE do nothing and return 0, and DD_OPEN
-// returns the vector open's own result.
+// background color, the drawing units) and forwards DD_OPEN and every DD_COMMAND to
+// the chained driver's 32-bit entry, whose result it returns; DD_CLOSE runs the
+// vector close and is not forwarded. When the open fails before a chained driver is
+// loaded, DD_OPEN returns the open's own code and forwards nothing; until the next
+// successful open DD_COMMAND and DD_CLOSE do nothing and return 0. A chained module
+// without a dd_entry32 gets nothing forwarded (the results are then 0).
 #include <algorithm>
 #include <cstring>
 
 #include "driver/call_status.h"
 #include "driver/driver_entry.h"
+#include "driver/vector_drawing.h"
 #include "raster/command_fields.h"
 #include "setup/setup_record.h"
 
@@ -20,7 +24,7 @@ constexpr uint32_t kVectorMask = 0x84;
 
 // Payload: f64 x0, y0, z0, x1, y1, z1 at 16; the z values are not used.
 void VectorSetExtent(uint8_t* record) {
-    SetupRecord* r = g_currentRecord;
+    SetupRecord* r = g_vectorDrawing.record;
     if (r == nullptr) {
         return;
     }
@@ -36,20 +40,21 @@ void VectorSetExtent(uint8_t* record) {
 
 // Payload: three color bytes at 16.
 void VectorSetColor(uint8_t* record) {
-    if (g_currentRecord != nullptr) {
-        std::memcpy(g_currentRecord->backgroundColor, record + 16, 3);
+    if (g_vectorDrawing.record != nullptr) {
+        std::memcpy(g_vectorDrawing.record->backgroundColor, record + 16, 3);
     }
 }
 
 // Payload: i16 mode at 16, f64 millimetres per drawing unit at 24. Mode 1 with a
 // nonzero value gives the drawing units per inch; anything else, 0 (no units).
 void VectorSetUnits(uint8_t* record) {
-    if (g_currentRecord == nullptr) {
+    SetupRecord* r = g_vectorDrawing.record;
+    if (r == nullptr) {
         return;
     }
     const int16_t mode = FieldAt<int16_t>(record, 16);
     const double mm = FieldAt<double>(record, 24);
-    g_currentRecord->unitScale = mode == 1 && mm != 0.0 ? 25.4 / mm : 0.0;
+    r->unitScale = mode == 1 && mm != 0.0 ? 25.4 / mm : 0.0;
 }
 
 } // namespace
@@ -82,14 +87,17 @@ extern "C" int32_t WINAPI dd_entry32(uint32_t handle, uint32_t message, void* pa
     case DD_OPEN: {
         auto* record = static_cast<DriverOpenRecord*>(parameter);
         const int32_t opened = VectorOpen(record);
-        if (g_vectorChain == nullptr) {
-            return opened;
+        if (!g_vectorDrawing.open) {
+            return opened; // no chained driver to forward to
         }
-        if (opened == 0 && g_currentRecord != nullptr) {
-            std::memset(g_currentRecord->backgroundColor, 0xFF, 3);
+        if (opened == 0) {
+            std::memset(g_vectorDrawing.record->backgroundColor, 0xFF, 3);
+        }
+        if (g_vectorChain == nullptr) {
+            return 0;
         }
         const int32_t r = g_vectorChain(handle, message, parameter, extra);
-        const StatusRecord* status = record != nullptr ? record->status : nullptr;
+        const StatusRecord* status = g_vectorDrawing.status;
         if (r == 0 && status != nullptr) {
             CallStatus(status->statusCallback, status->statusContext, 0, static_cast<uint32_t>(-2),
                        75, 25, 0, 0);
@@ -97,7 +105,7 @@ extern "C" int32_t WINAPI dd_entry32(uint32_t handle, uint32_t message, void* pa
         return r;
     }
     case DD_CLOSE:
-        return g_vectorChain != nullptr ? VectorClose() : 0;
+        return g_vectorDrawing.open ? VectorClose() : 0;
     case DD_GETVERSION:
         if (parameter != nullptr) {
             const uint32_t version = kDriverVersion;
@@ -105,14 +113,16 @@ extern "C" int32_t WINAPI dd_entry32(uint32_t handle, uint32_t message, void* pa
         }
         return 4;
     case DD_COMMAND: {
-        if (g_vectorChain == nullptr || parameter == nullptr) {
+        if (!g_vectorDrawing.open) {
             return 0;
         }
         auto* record = static_cast<uint8_t*>(parameter);
-        if (const CommandHandler handler = FindVectorHandler(FieldAt<uint32_t>(record, 0))) {
-            handler(record);
+        if (record != nullptr) {
+            if (const CommandHandler handler = FindVectorHandler(FieldAt<uint32_t>(record, 0))) {
+                handler(record);
+            }
         }
-        return g_vectorChain(handle, message, parameter, extra);
+        return g_vectorChain != nullptr ? g_vectorChain(handle, message, parameter, extra) : 0;
     }
     default:
         return 0;

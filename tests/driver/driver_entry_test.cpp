@@ -1,5 +1,6 @@
-// Driver entries: the two handshakes, the vector entry's routing with and without a
-// chained driver, and the vector opcode lookup.
+// Driver entries: the two handshakes, the vector entry without a chained driver, and
+// the vector opcode lookup. The vector entry's routing through a loaded chained
+// driver is tested in tests/vector.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -55,14 +56,16 @@ TEST(Handshake, VersionEntryAndOtherCodes) {
 }
 
 TEST(VectorEntry, WithoutAChainedDriverNothingRuns) {
+    // No chained module: the open fails before a chained driver is loaded and
+    // returns its own code; nothing stays locked and the open leaves the setup alone.
     const HGLOBAL setup = GlobalAlloc(GHND, sizeof(qv::SetupRecord));
     qv::DriverOpenRecord open{};
     open.setup = setup;
-    EXPECT_EQ(dd_entry32(0, static_cast<uint32_t>(qv::DD_OPEN), &open, 0), 0);
+    EXPECT_EQ(dd_entry32(0, static_cast<uint32_t>(qv::DD_OPEN), &open, 0), qv::ERR_MEMORY);
     EXPECT_EQ(GlobalFlags(setup) & GMEM_LOCKCOUNT, 0u); // nothing stays locked
     const auto* r = static_cast<const qv::SetupRecord*>(GlobalLock(setup));
-    EXPECT_EQ(r->backgroundColor[0], 0xFF);
-    EXPECT_EQ(r->backgroundColor[2], 0xFF);
+    EXPECT_EQ(r->backgroundColor[0], 0);
+    EXPECT_EQ(r->vectorState, 0u);
     GlobalUnlock(setup);
 
     uint8_t command[64] = {0x06, 0x02};
@@ -76,87 +79,12 @@ TEST(VectorEntry, WithoutAChainedDriverNothingRuns) {
     GlobalFree(setup);
 }
 
-// A chained driver's entry that records what reaches it; this module does not load
-// chained drivers, so the routing is seen through this double.
-struct Forwarded {
-    uint32_t handle, message, extra;
-    void* parameter;
-};
-std::vector<Forwarded> g_forwarded;
-int32_t g_chainResult = 0;
-int32_t WINAPI ChainEntry(uint32_t handle, uint32_t message, void* parameter, uint32_t extra) {
-    g_forwarded.push_back({handle, message, extra, parameter});
-    return g_chainResult;
-}
-
-std::vector<uint32_t> g_status;
-uint32_t WINAPI Status(uint32_t context, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t,
-                       uintptr_t) {
-    g_status.insert(g_status.end(), {context, a, b, c, d});
-    return 0;
-}
-
-TEST(VectorEntry, ForwardsToTheChainedDriverAndKeepsItsThreeCommands) {
-    qv::SetupRecord record{};
-    qv::SetupRecord* previous = qv::g_currentRecord;
-    qv::g_currentRecord = &record;
-    qv::g_vectorChain = ChainEntry;
-    g_forwarded.clear();
-    g_status.clear();
-
-    const HGLOBAL setup = GlobalAlloc(GHND, sizeof(qv::SetupRecord));
-    qv::StatusRecord status{};
-    status.statusContext = 9;
-    status.statusCallback = Status;
-    qv::DriverOpenRecord open{};
-    open.setup = setup;
-    open.status = &status;
-    EXPECT_EQ(dd_entry32(11, 0x00070000u, &open, 13), 0); // DD_OPEN in the low bits
-    ASSERT_EQ(g_forwarded.size(), 1u);
-    EXPECT_EQ(g_forwarded[0].handle, 11u);
-    EXPECT_EQ(g_forwarded[0].message, 0x00070000u);
-    EXPECT_EQ(g_forwarded[0].parameter, &open);
-    EXPECT_EQ(g_forwarded[0].extra, 13u);
-    EXPECT_EQ(g_status, (std::vector<uint32_t>{9, 0, 0xFFFFFFFEu, 75, 25}));
-
-    // OP_SET_EXTENT runs here and is forwarded; 0x0208 (raster only) is only forwarded.
-    g_chainResult = 17;
-    uint8_t extent[64] = {};
-    const uint32_t op = 0x0206;
-    const double points[6] = {5, 8, 0, 1, 2, 0};
-    std::memcpy(extent, &op, 4);
-    std::memcpy(extent + 16, points, sizeof points);
-    EXPECT_EQ(dd_entry32(0, qv::DD_COMMAND, extent, 0), 17);
-    EXPECT_EQ(record.boundsLeft, 1.0);
-    EXPECT_EQ(record.boundsTop, 2.0);
-    EXPECT_EQ(record.boundsRight, 5.0);
-    EXPECT_EQ(record.boundsBottom, 8.0);
-    uint8_t area[64] = {0x08, 0x02};
-    std::memcpy(area + 16, points, sizeof points);
-    record.boundsLeft = -7;
-    EXPECT_EQ(dd_entry32(0, qv::DD_COMMAND, area, 0), 17);
-    EXPECT_EQ(record.boundsLeft, -7.0);
-    EXPECT_EQ(g_forwarded.size(), 3u);
-
-    // OP_SET_UNITS: mode 1 gives units per inch, anything else 0.
-    uint8_t units[32] = {0x09, 0x02};
-    const int16_t mode = 1;
-    const double mm = 0.5;
-    std::memcpy(units + 16, &mode, 2);
-    std::memcpy(units + 24, &mm, 8);
-    dd_entry32(0, qv::DD_COMMAND, units, 0);
-    EXPECT_DOUBLE_EQ(record.unitScale, 50.8);
-
-    EXPECT_EQ(qv::FindVectorHandler(0x0207) != nullptr, true);
+TEST(VectorEntry, OpcodeLookup) {
+    EXPECT_NE(qv::FindVectorHandler(0x0206), nullptr);
+    EXPECT_NE(qv::FindVectorHandler(0x0207), nullptr);
+    EXPECT_NE(qv::FindVectorHandler(0x0209), nullptr);
+    EXPECT_EQ(qv::FindVectorHandler(0x0208), nullptr);
     EXPECT_EQ(qv::FindVectorHandler(0x0001), nullptr);
-
-    // DD_CLOSE is not forwarded; the drawing then has no chained driver.
-    EXPECT_EQ(dd_entry32(0, 0xFFFFu, nullptr, 0), 0);
-    EXPECT_EQ(g_forwarded.size(), 4u);
-    EXPECT_EQ(qv::g_vectorChain, nullptr);
-    g_chainResult = 0;
-    qv::g_currentRecord = previous;
-    GlobalFree(setup);
 }
 
 } // namespace
