@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "vornex32/vornex32.h"
 #include "w32/debug.h"
@@ -101,9 +102,6 @@ bool FileExists(const std::string& path) {
 }
 
 void VectorTest::SetUpTestSuite() {
-    if (!folder_.empty()) {
-        return;
-    }
     char pattern[] = "/tmp/qorvu-vector-XXXXXX";
     folder_ = mkdtemp(pattern);
     // A Windows directory without a printer, a known display, a temporary folder of
@@ -121,6 +119,12 @@ void VectorTest::SetUpTestSuite() {
     if (chain_ != 0) {
         log_ = reinterpret_cast<testchain::LogProc>(GetProcAddress(chain_, "TestChainLog"))();
     }
+}
+
+void VectorTest::TearDownTestSuite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+    folder_.clear();
 }
 
 void VectorTest::SetUp() {

@@ -36,6 +36,7 @@ bool FileExists(const std::string& path);
 class VectorTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite();
+    static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
 
