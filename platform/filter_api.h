@@ -32,17 +32,16 @@ typedef struct PictureRecord {
 
 /* The host's write callback: the caller value given to ExportCB/ExportBMCB, then a run
  * of the file's bytes in file order; returns the number of bytes it took. */
-typedef int32_t(WINAPI* QvWriteCallback)(uintptr_t callerValue, const void* bytes,
-                                         uint32_t count);
+typedef int32_t(WINAPI* QvWriteCallback)(uintptr_t callerValue, const void* bytes, uint32_t count);
 
 typedef int16_t(WINAPI* GetFilterInfoProc)(int32_t, int32_t, HGLOBAL* setup, int32_t);
 typedef uint32_t(CDECL* QAVGetFilterVersionProc)(void);
-typedef HGLOBAL(WINAPI* CreateSetupProc)(HINSTANCE module, LPCSTR profileFile,
-                                         LPCSTR profileName, LPCSTR indexSection);
+typedef HGLOBAL(WINAPI* CreateSetupProc)(HINSTANCE module, LPCSTR profileFile, LPCSTR profileName,
+                                         LPCSTR indexSection);
 typedef int32_t(WINAPI* DestroySetupProc)(HGLOBAL setup);
 /* input: an address for codes 9 to 14 and 18, 19; the value itself for 25 and 81. */
-typedef int32_t(WINAPI* EscapeSetupProc)(HGLOBAL setup, int32_t code, int32_t size,
-                                         intptr_t input, void* output, int32_t writeProfile);
+typedef int32_t(WINAPI* EscapeSetupProc)(HGLOBAL setup, int32_t code, int32_t size, intptr_t input,
+                                         void* output, int32_t writeProfile);
 typedef int16_t(WINAPI* ExportProc)(const ExportFileSpec* file, PictureRecord* picture,
                                     HGLOBAL setup);
 typedef int16_t(WINAPI* ExportCallbackProc)(const ExportFileSpec* file, PictureRecord* picture,
