@@ -306,6 +306,32 @@ TEST_F(Chain, BitmapCommandDrawsAndChecksItsHeader) {
     EXPECT_EQ(bottom, (std::vector<uint8_t>{0, 0, 255, 255, 0, 0}));
 }
 
+// A 24-bit bitmap adds its popularity palette: the mean colour of each occupied cell
+// of a 16 x 16 x 16 grid, the fullest first, so a picture drawn as a bitmap keeps its
+// colours when the export reduces them.
+TEST_F(Chain, TrueColourBitmapAddsItsMostCommonColours) {
+    ASSERT_EQ(Open(), 0);
+    ASSERT_EQ(Begin(0, {0, 0, 4, 1}), 0);
+    // 4 x 1 at 24 bits, stored blue, green, red: three pixels of red 10, green 20,
+    // blue 200 and one of red 201, green 7, blue 7.
+    std::vector<uint8_t> dib(40 + 12);
+    BITMAPINFOHEADER h{40, 4, 1, 1, 24, 0, 0, 0, 0, 0, 0};
+    std::memcpy(dib.data(), &h, 40);
+    const uint8_t px[12] = {200, 20, 10, 7, 7, 201, 200, 20, 10, 200, 20, 10};
+    std::memcpy(dib.data() + 40, px, 12);
+    std::vector<uint8_t> rec(kBitmapRecordBytes);
+    const Window r{0, 0, 4, 1};
+    const uint32_t bytes = static_cast<uint32_t>(dib.size());
+    const uint8_t* data = dib.data();
+    std::memcpy(rec.data() + kBitmapRect, &r, 16);
+    std::memcpy(rec.data() + kBitmapBytes, &bytes, 4);
+    std::memcpy(rec.data() + kBitmapDib, &data, sizeof data);
+    EXPECT_EQ(Command(rec, kOpChainBitmap), 0);
+    using C = std::array<uint8_t, 3>;
+    EXPECT_EQ(Palette(), (std::vector<C>{{255, 255, 255}, {10, 20, 200}, {201, 7, 7}}));
+    EXPECT_EQ(End(), 0);
+}
+
 // Commands outside a drawing or a source, and records that lie about their size.
 TEST_F(Chain, MalformedCommandsAreRefused) {
     const uint8_t lineTo[] = {5, 0, 0, 0, 0x13, 0x02, 1, 0, 1, 0};

@@ -11,9 +11,16 @@
 // byte 2) are translated and keep their flag. Pens and brushes of the null style
 // draw nothing and add no colour; flood-fill colours are translated (they name
 // colours already drawn) but added to nothing.
+//
+// A 24-bit bitmap has too many colours to list: it adds a popularity palette of
+// itself instead, the mean colour of each occupied cell of a 16 x 16 x 16 grid, the
+// fullest cells first (ties: the lower cell), until the palette is full. So a picture
+// drawn as a bitmap gives its own colours to the reduction that follows.
 #include "chain_state.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace dasko::chain {
 namespace {
@@ -110,6 +117,57 @@ void AddColor(ChainSetup& s, uint8_t r, uint8_t g, uint8_t b) {
     }
 }
 
+void AddDibColors(ChainSetup& s, const uint8_t* dib, size_t bytes) {
+    if (bytes < 40 || s.colorCount >= kMaxChainColors) {
+        return;
+    }
+    const uint32_t headerSize = Get32(dib);
+    const uint32_t bits = Get16(dib + 14), compression = Get32(dib + 16);
+    const int64_t width = static_cast<int32_t>(Get32(dib + 4));
+    const int64_t h = static_cast<int32_t>(Get32(dib + 8));
+    const int64_t height = h < 0 ? -h : h;
+    if (headerSize < 40 || headerSize > bytes || bits != 24 || compression != 0 ||
+        Get32(dib + 32) != 0 || width <= 0 || width > 32767 || height > 32767) {
+        return;
+    }
+    const size_t at = headerSize;
+    const size_t stride = (static_cast<size_t>(width) * 24 + 31) / 32 * 4;
+    struct Cell {
+        uint64_t count = 0, r = 0, g = 0, b = 0;
+    };
+    std::vector<Cell> cells(4096); // bounded: one grid, whatever the bitmap's size
+    for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+        const size_t row = at + y * stride;
+        if (row + static_cast<size_t>(width) * 3 > bytes) {
+            break;
+        }
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
+            const uint8_t* p = dib + row + x * 3; // blue, green, red
+            Cell& c = cells[static_cast<size_t>((p[2] >> 4) << 8 | (p[1] >> 4) << 4 | p[0] >> 4)];
+            ++c.count;
+            c.r += p[2];
+            c.g += p[1];
+            c.b += p[0];
+        }
+    }
+    std::vector<uint16_t> order;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (cells[i].count != 0) {
+            order.push_back(static_cast<uint16_t>(i));
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint16_t a, uint16_t b) { return cells[a].count > cells[b].count; });
+    for (uint16_t i : order) {
+        if (s.colorCount >= kMaxChainColors) {
+            break;
+        }
+        const Cell& c = cells[i];
+        AddColor(s, static_cast<uint8_t>(c.r / c.count), static_cast<uint8_t>(c.g / c.count),
+                 static_cast<uint8_t>(c.b / c.count));
+    }
+}
+
 void TranslateDib(ChainSetup& s, uint8_t* dib, size_t bytes, bool pixels) {
     if (bytes < 40) {
         return;
@@ -138,7 +196,7 @@ void TranslateDib(ChainSetup& s, uint8_t* dib, size_t bytes, bool pixels) {
             AddColor(s, dib[at + 2], dib[at + 1], dib[at]);
         }
     }
-    if (!pixels || bits != 24 || compression != 0 || mode == 0) {
+    if (!pixels || bits != 24 || compression != 0) {
         return;
     }
     const int64_t width = static_cast<int32_t>(Get32(dib + 4));
@@ -148,16 +206,17 @@ void TranslateDib(ChainSetup& s, uint8_t* dib, size_t bytes, bool pixels) {
         return;
     }
     const size_t stride = (static_cast<size_t>(width) * 24 + 31) / 32 * 4;
-    for (int64_t y = 0; y < height; ++y) {
+    for (int64_t y = 0; mode != 0 && y < height; ++y) {
         const size_t row = at + static_cast<size_t>(y) * stride;
         if (row + stride > bytes) {
-            return;
+            break;
         }
         for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
             uint8_t* p = dib + row + x * 3;
             TranslateRgb(p[2], p[1], p[0], mode);
         }
     }
+    AddDibColors(s, dib, bytes);
 }
 
 void TranslateRecord(ChainSetup& s, uint8_t* rec, size_t bytes) {

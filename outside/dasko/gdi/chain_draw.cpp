@@ -174,6 +174,9 @@ int32_t ChainBitmap(ChainSetup& s, const uint8_t* record) {
     }
     std::memcpy(copy.data, dib, copyBytes);
     TranslateDib(s, copy.data, copyBytes, copyBytes != headBytes);
+    if (copyBytes == headBytes) {
+        AddDibColors(s, dib, static_cast<size_t>(need)); // the pixels were not copied
+    }
     const uint8_t* bits = copyBytes != headBytes ? copy.data + headBytes : dib + headBytes;
     const INT drawn =
         StretchDIBits(s.drawingDC, r[0], r[1], r[2], r[3], 0, 0, h.biWidth, h.biHeight, bits,

@@ -51,6 +51,9 @@ void TranslateRecord(ChainSetup& s, uint8_t* record, size_t bytes);
 // is uncompressed 24-bit), adding table colours to the palette. The DIB's `bytes`
 // are checked before every read; a DIB that does not parse is left alone.
 void TranslateDib(ChainSetup& s, uint8_t* dib, size_t bytes, bool pixels);
+// Adds the popularity palette of an uncompressed 24-bit DIB (header, no colour table,
+// pixels) of bytes bytes to the drawing's palette.
+void AddDibColors(ChainSetup& s, const uint8_t* dib, size_t bytes);
 
 // The commands; each returns 0 or its error code.
 int32_t ChainBegin(ChainSetup& s, const uint8_t* record);
