@@ -22,6 +22,7 @@
 #include "raster_path.h"
 
 #include "import.h"
+#include "locked_block.h"
 
 #include <cstring>
 
@@ -33,29 +34,6 @@ namespace {
 
 constexpr size_t kControlRecordBytes = 44; // header, n = 0, the image header
 constexpr size_t kBandRecordBytes = 102 + sizeof(void*);
-
-// A locked global memory block; freed by its owner's scope.
-struct LockedBlock {
-    HGLOBAL handle = 0;
-    uint8_t* data = nullptr;
-    LockedBlock() = default;
-    LockedBlock(const LockedBlock&) = delete;
-    LockedBlock& operator=(const LockedBlock&) = delete;
-    ~LockedBlock() {
-        if (handle != 0) {
-            GlobalUnlock(handle);
-            GlobalFree(handle);
-        }
-    }
-    bool Alloc(uint64_t bytes) {
-        if (bytes == 0 || bytes > SIZE_MAX) {
-            return false;
-        }
-        handle = GlobalAlloc(GHND, static_cast<size_t>(bytes));
-        data = handle != 0 ? static_cast<uint8_t*>(GlobalLock(handle)) : nullptr;
-        return data != nullptr;
-    }
-};
 
 int32_t SendControl(DriverLink& link, int32_t subcode, uint32_t width, uint32_t height,
                     int32_t bits) {

@@ -17,6 +17,7 @@
 #include "vector_path.h"
 
 #include "import.h"
+#include "locked_block.h"
 #include "raster_path.h"
 
 #include <cstring>
@@ -27,29 +28,6 @@
 
 namespace dasko {
 namespace {
-
-// A locked movable block, freed with its scope.
-struct Held {
-    HGLOBAL handle = 0;
-    uint8_t* data = nullptr;
-    Held() = default;
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() {
-        if (handle != 0) {
-            GlobalUnlock(handle);
-            GlobalFree(handle);
-        }
-    }
-    bool Alloc(uint64_t bytes) {
-        if (bytes == 0 || bytes > SIZE_MAX) {
-            return false;
-        }
-        handle = GlobalAlloc(GHND, static_cast<size_t>(bytes));
-        data = handle != 0 ? static_cast<uint8_t*>(GlobalLock(handle)) : nullptr;
-        return data != nullptr;
-    }
-};
 
 int32_t SendExtent(DriverLink& link, double x0, double y0, double x1, double y1) {
     uint8_t rec[64] = {};
@@ -105,7 +83,7 @@ int32_t SendVectorMetafile(DriverLink& link, const WmfSource& wmf, const char* s
     for (size_t at = wmf.firstRecord; at < wmf.endRecords; at += WmfRecordBytes(wmf, at)) {
         largest = WmfRecordBytes(wmf, at) > largest ? WmfRecordBytes(wmf, at) : largest;
     }
-    Held command;
+    LockedBlock command;
     if (!command.Alloc(chain::kRecordPayload + largest)) {
         JoinDetail(detail, source, "no memory for the metafile's records");
         return Abandon(link, kErrNoMemory, detail);
@@ -151,7 +129,7 @@ int32_t SendVectorBitmap(DriverLink& link, DaskoReader* reader, const DaskoPictu
     const uint64_t head = 40 + uint64_t{entries} * 4;
     // Bounded by kMaxVectorPixels: at most 192 MiB of rows.
     const uint64_t total = head + stride * info.height;
-    Held dib;
+    LockedBlock dib;
     if (!dib.Alloc(total)) {
         JoinDetail(detail, source, "no memory for the picture");
         return Abandon(link, kErrNoMemory, detail);

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "outside/dasko/locked_block.h"
 #include "platform/result_codes.h"
 #include "w32/w32.h"
 
@@ -26,26 +27,6 @@ T Get(const uint8_t* record, size_t offset) {
 bool Int16(int32_t v) {
     return v >= -32768 && v <= 32767;
 }
-
-// A movable block freed with its scope.
-struct Block {
-    HGLOBAL handle = 0;
-    uint8_t* data = nullptr;
-    Block() = default;
-    Block(const Block&) = delete;
-    Block& operator=(const Block&) = delete;
-    ~Block() {
-        if (handle != 0) {
-            GlobalUnlock(handle);
-            GlobalFree(handle);
-        }
-    }
-    bool Alloc(size_t bytes) {
-        handle = GlobalAlloc(GMEM_MOVEABLE, bytes);
-        data = handle != 0 ? static_cast<uint8_t*>(GlobalLock(handle)) : nullptr;
-        return data != nullptr;
-    }
-};
 
 // The byte count a packed DIB's header implies: header, colour table and rows.
 // 0 when the header is not one the bitmap command takes.
@@ -130,7 +111,7 @@ int32_t ChainRecord(ChainSetup& s, const uint8_t* record) {
     if (fn == 0) {
         return 0; // end of file
     }
-    Block copy; // the record's own length, bounded by the metafile's size
+    LockedBlock copy; // the record's own length, bounded by the metafile's size
     if (!copy.Alloc(length)) {
         return qv::ERR_MEMORY;
     }
@@ -168,7 +149,7 @@ int32_t ChainBitmap(ChainSetup& s, const uint8_t* record) {
     // pixels are translated (bounded by the caller's own block).
     const size_t copyBytes =
         translate && h.biBitCount == 24 ? static_cast<size_t>(need) : headBytes;
-    Block copy;
+    LockedBlock copy;
     if (!copy.Alloc(copyBytes)) {
         return qv::ERR_MEMORY;
     }
