@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver/driver_entry.h"
+#include "fuzz_input.h"
 #include "platform/driver_protocol.h"
 #include "raster/raster_state.h"
 #include "setup/setup_record.h"
@@ -23,32 +24,7 @@
 
 namespace {
 
-class Input {
-  public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool empty() const { return at_ >= size_; }
-    uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    template <typename T>
-    T Value() {
-        T v{};
-        uint8_t bytes[sizeof(T)] = {};
-        for (auto& b : bytes) {
-            b = Byte();
-        }
-        std::memcpy(&v, bytes, sizeof v);
-        return v;
-    }
-    void Fill(uint8_t* out, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            out[i] = Byte();
-        }
-    }
-
-  private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
+using fuzz::Input;
 
 template <typename T>
 void Put(std::vector<uint8_t>& r, size_t at, T v) {
