@@ -75,7 +75,7 @@ int32_t WriteBands(VXSTREAM stream, ImageSource source, ImageSourceState* state,
     uint32_t rows = rowsPerBand < height ? rowsPerBand : height;
     for (uint64_t i = 0; i < bands; ++i) {
         const auto block =
-            static_cast<HGLOBAL>(Send(source, SOURCE_BAND, state, first, uintptr_t{first} + rows));
+            HandleFrom<HGLOBAL>(Send(source, SOURCE_BAND, state, first, uintptr_t{first} + rows));
         uint64_t need = 0;
         int32_t r = ERR_WRITE_SETUP;
         if (block != 0 && ImageBytes(rowBytes, rows, &need) && GlobalSize(block) >= need) {

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "w32/w32.h"
+#include "platform/win32.h"
 
 namespace qv {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "bmp/bmp_header.h"
+#include "platform/win32.h"
 #include "vornex32/vornex32.h"
-#include "w32/w32.h"
 
 namespace qv {
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "w32/w32.h"
+#include "platform/win32.h"
 
 // Reduces an image to 4 or 1 bits in one call.
 //   image: in, handle; width, height: pixels;

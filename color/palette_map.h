@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "w32/w32.h"
+#include "platform/win32.h"
 
 // Index of the palette entry nearest to (r, g, b) by squared distance.
 //   r, g, b: in, 0..255; palette: in, count entries (may be null when count is 0).

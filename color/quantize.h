@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "w32/w32.h"
+#include "platform/win32.h"
 
 // One box of the median cut, over the colour-list entries first..last.
 struct ColorBox {

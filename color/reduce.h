@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "w32/w32.h"
+#include "platform/win32.h"
 
 // Converts an image from srcBits to dstBits (signed 16-bit comparisons).
 //   image: in, handle (the caller keeps and releases it); width, height: pixels;

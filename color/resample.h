@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "w32/w32.h"
+#include "platform/win32.h"
 
 // New image of dstWidth x dstHeight pixels at the same depth (indices stay indices).
 //   image: in, handle of srcWidth x srcHeight pixels; bits: 1, 4, 8 or 24;

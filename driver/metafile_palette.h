@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "driver/vector_driver.h"
-#include "w32/gdi.h"
+#include "platform/win32.h"
 
 namespace qv {
 

@@ -93,7 +93,7 @@ uint32_t Band(ImageSourceState* state, uint32_t first, uint32_t end) {
         Reduce(r, rows, static_cast<uint32_t>(read), state->width);
     }
     GlobalUnlock(r->bitsHandle);
-    return read > 0 ? r->bitsHandle : 0;
+    return read > 0 ? HandleValue(r->bitsHandle) : 0;
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "bmp/image_source.h"
-#include "w32/gdi.h"
+#include "platform/win32.h"
 
 namespace qv {
 

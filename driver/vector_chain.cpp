@@ -29,7 +29,7 @@ namespace {
 
 template <typename Proc>
 Proc Lookup(HMODULE module, const char* name) {
-    return reinterpret_cast<Proc>(GetProcAddress(module, name));
+    return ProcAddress<Proc>(module, name);
 }
 
 void DiscardRecording(VectorState* vs) {

@@ -80,7 +80,7 @@ int32_t CloseVectorOutput(SetupRecord* setup, StatusRecord* status, bool keep) {
         } else if (setup->memoryOutput != nullptr && status != nullptr) {
             const HGLOBAL block = GlobalHandle(setup->memoryOutput);
             GlobalUnlock(block);
-            status->picture[0] = block;
+            status->picture[0] = HandleValue(block);
             setup->memoryOutput = nullptr;
         }
     } else if (stream != 0) {

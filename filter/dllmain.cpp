@@ -1,12 +1,11 @@
-// dllmain.cpp: the module's entry-point notification and its ordinal table.
+// dllmain.cpp: the module's entry-point notification.
 //
 // DllMain stores the module handle on every notification: the string resources,
-// the dialogs and the profile file's default name are all found through it.
-// W32OrdinalTable lists the exports that exist today with their fixed ordinals,
-// so that GetProcAddress by ordinal reaches them. Ordinals 3, 9, 105, 107 and 108
-// are the profile dialogs' exports.
+// the dialogs and the profile file's default name are all found through it. The
+// export ordinals are in ordinals_linux.cpp for the stand-in and in qorvu32.def on
+// Windows.
+#include "platform/win32.h"
 #include "setup/module.h"
-#include "w32/module_abi.h"
 
 extern "C" {
 
@@ -14,27 +13,5 @@ W32_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD /*reason*/, LPVOID /*rese
     qv::g_module = module;
     return TRUE;
 }
-
-W32_EXPORT extern const W32OrdinalEntry W32OrdinalTable[];
-const W32OrdinalEntry W32OrdinalTable[] = {
-    {1, "GetFilterInfo"},
-    {2, "ExportGR"},
-    {4, "CreateSetup"},
-    {5, "ExportBM"},
-    {6, "ExportCB"},
-    {7, "ExportBMCB"},
-    {8, "DestroySetup"},
-    {10, "EscapeSetup"},
-    {11, "dd_entry32"},
-    {12, "dd_entry"},
-    {109, "QAVGetFilterVersion"},
-    {112, "RASTER_dd_entry"},
-    {3, "GetFilterPref"},
-    {9, "EditSetup"},
-    {105, "ProfileDlgProc"},
-    {107, "FontTblDlgProc"},
-    {108, "NewProfileDlgProc"},
-    {0, nullptr},
-};
 
 } // extern "C"

@@ -33,7 +33,7 @@ namespace {
 
 constexpr uint32_t kDialogCancelled = 2;
 constexpr int32_t kStatusKind = 2;
-constexpr HMODULE kLowestModule = 32; // smaller values are load errors, not modules
+constexpr uint32_t kLowestModule = 32; // smaller values are load errors, not modules
 
 // The import filter's entry points (outside/dasko/dasko.h), as the job calls them.
 struct ImportFilter {
@@ -57,16 +57,13 @@ bool LoadImportFilter(ImportFilter* filter) {
         return false;
     }
     const HMODULE module = LoadLibraryA(path);
-    if (module < kLowestModule) {
+    if (HandleValue(module) < kLowestModule) {
         return false;
     }
     filter->module = module;
-    filter->createSetup =
-        reinterpret_cast<DaskoCreateSetupProc>(GetProcAddress(module, "CreateSetup"));
-    filter->destroySetup =
-        reinterpret_cast<DaskoDestroySetupProc>(GetProcAddress(module, "DestroySetup"));
-    filter->importFile =
-        reinterpret_cast<DaskoImportFileProc>(GetProcAddress(module, "ImportFile"));
+    filter->createSetup = ProcAddress<DaskoCreateSetupProc>(module, "CreateSetup");
+    filter->destroySetup = ProcAddress<DaskoDestroySetupProc>(module, "DestroySetup");
+    filter->importFile = ProcAddress<DaskoImportFileProc>(module, "ImportFile");
     if (filter->createSetup == nullptr || filter->destroySetup == nullptr ||
         filter->importFile == nullptr) {
         FreeLibrary(module);

@@ -15,7 +15,7 @@
 
 #include "platform/filter_api.h"
 #include "platform/status_record.h"
-#include "w32/w32.h"
+#include "platform/win32.h"
 
 extern "C" {
 

@@ -15,7 +15,7 @@
 
 #include "filter_api.h"
 #include "host/host.h"
-#include "w32/user.h"
+#include "platform/win32.h"
 
 namespace host {
 namespace {

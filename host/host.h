@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "w32/w32.h"
+#include "platform/win32.h"
 
 namespace host {
 

@@ -31,7 +31,7 @@
 #include <cstdint>
 
 #include "platform/status_record.h"
-#include "w32/w32.h"
+#include "platform/win32.h"
 
 namespace qv {
 

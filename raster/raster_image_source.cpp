@@ -194,7 +194,7 @@ uint32_t Band(ImageSourceState* state) {
     }
     Replace(&scratch->convertedImage, r);
     GlobalUnlock(state->sourceHandle);
-    return ran ? r : desc->imageHandle;
+    return HandleValue(ran ? r : desc->imageHandle);
 }
 
 uint32_t Close(ImageSourceState* state) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "bmp/image_source.h"
-#include "w32/w32.h"
+#include "platform/win32.h"
 
 namespace qv {
 

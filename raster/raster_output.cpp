@@ -52,10 +52,10 @@ void HandOverMemoryBlock(RasterState* rs) {
         return;
     }
     GlobalUnlock(g_output.memoryBlock);
-    if (g_output.handedBlock != 0 && rs->status->picture[0] == g_output.handedBlock) {
+    if (g_output.handedBlock != 0 && rs->status->picture[0] == HandleValue(g_output.handedBlock)) {
         GlobalFree(g_output.handedBlock);
     }
-    rs->status->picture[0] = g_output.memoryBlock;
+    rs->status->picture[0] = HandleValue(g_output.memoryBlock);
     g_output.handedBlock = g_output.memoryBlock;
     g_output.memoryBlock = 0;
     g_currentRecord->memoryOutput = nullptr;

@@ -18,8 +18,8 @@
 #include <cstdint>
 
 #include "platform/status_record.h"
+#include "platform/win32.h"
 #include "vornex32/vornex32.h"
-#include "w32/w32.h"
 
 namespace qv {
 

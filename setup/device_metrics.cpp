@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "platform/result_codes.h"
+#include "platform/win32.h"
 #include "setup/setup.h"
 #include "setup/text.h"
-#include "w32/gdi.h"
 
 namespace qv {
 namespace {

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
+#include "platform/win32.h"
 #include "setup/setup_record.h"
-#include "w32/user.h"
 
 extern "C" {
 

@@ -188,7 +188,7 @@ void ProfileCommand(HWND dialog, WPARAM wParam, LPARAM lParam) {
     switch (id) {
     case kCtlProfileList:
         if (HIWORD(wParam) == CBN_SELCHANGE) {
-            if (lParam == static_cast<LPARAM>(GetDlgItem(dialog, kCtlProfileList))) {
+            if (lParam == static_cast<LPARAM>(HandleValue(GetDlgItem(dialog, kCtlProfileList)))) {
                 SaveProfile(dialog); // the profile being left
             }
             TakeListSelection(dialog, *r);

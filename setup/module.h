@@ -6,7 +6,7 @@
 // the resources stay one list.
 #pragma once
 
-#include "w32/w32.h"
+#include "platform/win32.h"
 
 namespace qv {
 

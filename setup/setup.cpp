@@ -7,10 +7,10 @@
 // is loaded from it.
 #include "setup/setup.h"
 
+#include "platform/win32.h"
 #include "setup/module.h"
 #include "setup/profile_store.h"
 #include "setup/text.h"
-#include "w32/gdi.h"
 
 namespace qv {
 namespace {

@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "platform/status_record.h"
-#include "w32/w32.h"
+#include "platform/win32.h"
 
 extern "C" {
 

@@ -13,7 +13,7 @@
 
 #include "platform/driver_protocol.h"
 #include "platform/status_record.h"
-#include "w32/w32.h"
+#include "platform/win32.h"
 
 namespace dasko {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "w32/w32.h"
+#include "platform/win32.h"
 
 namespace dasko {
 

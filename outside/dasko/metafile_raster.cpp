@@ -15,7 +15,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "w32/gdi.h"
+#include "platform/win32.h"
 
 namespace dasko {
 namespace {

@@ -1,9 +1,9 @@
-// module.cpp: DASKO32.FLT's entry points: the entry-point notification and ordinal
-// table, CreateSetup / DestroySetup (the import filter's own setup, a small record
-// that only identifies it) and ImportFile. No exception leaves these functions.
+// module.cpp: DASKO32.FLT's entry points: the entry-point notification, CreateSetup /
+// DestroySetup (the import filter's own setup, a small record that only identifies
+// it) and ImportFile. No exception leaves these functions.
 #include "dasko.h"
 #include "import.h"
-#include "w32/module_abi.h"
+#include "platform/win32.h"
 
 namespace {
 
@@ -28,14 +28,6 @@ W32_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD /*reason*/, LPVOID /*rese
     g_module = module;
     return TRUE;
 }
-
-W32_EXPORT extern const W32OrdinalEntry W32OrdinalTable[];
-const W32OrdinalEntry W32OrdinalTable[] = {
-    {1, "CreateSetup"},
-    {2, "ImportFile"},
-    {3, "DestroySetup"},
-    {0, nullptr},
-};
 
 // module: the import filter's module handle (in); the other three are not used.
 // Returns a setup handle, 0 when no memory can be had.

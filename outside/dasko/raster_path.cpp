@@ -26,8 +26,8 @@
 
 #include <cstring>
 
+#include "platform/win32.h"
 #include "vornex32/vornex32.h"
-#include "w32/w32.h"
 
 namespace dasko {
 namespace {

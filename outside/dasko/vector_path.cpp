@@ -23,8 +23,8 @@
 #include <cstring>
 
 #include "gdi/chain_driver.h"
+#include "platform/win32.h"
 #include "vornex32/vornex32.h"
-#include "w32/gdi.h"
 
 namespace dasko {
 namespace {

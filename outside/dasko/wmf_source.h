@@ -19,8 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/win32.h"
 #include "reader.h"
-#include "w32/w32.h"
 
 namespace dasko {
 

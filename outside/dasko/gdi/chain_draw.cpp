@@ -12,7 +12,7 @@
 
 #include "outside/dasko/locked_block.h"
 #include "platform/result_codes.h"
-#include "w32/w32.h"
+#include "platform/win32.h"
 
 namespace dasko::chain {
 namespace {

@@ -1,13 +1,13 @@
 // chain_module.cpp: DASKOGDI32.DRV's entry points (chain_driver.h): the entry-point
-// notification and ordinal table, CreateSetup, EscapeSetup, DestroySetup and
-// dd_entry32. The setup is a movable ChainSetup block; the open drawing's setup
-// handle is kept process-wide from DD_OPEN to DD_CLOSE. No exception leaves here.
+// notification, CreateSetup, EscapeSetup, DestroySetup and dd_entry32. The setup is a movable
+// ChainSetup block; the open drawing's setup handle is kept process-wide from DD_OPEN to DD_CLOSE.
+// No exception leaves here.
 #include <cstring>
 
 #include "chain_state.h"
 #include "platform/driver_protocol.h"
 #include "platform/result_codes.h"
-#include "w32/module_abi.h"
+#include "platform/win32.h"
 
 namespace {
 
@@ -107,11 +107,6 @@ W32_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD /*reason*/, LPVOID /*rese
     g_module = module;
     return TRUE;
 }
-
-W32_EXPORT extern const W32OrdinalEntry W32OrdinalTable[];
-const W32OrdinalEntry W32OrdinalTable[] = {
-    {1, "CreateSetup"}, {2, "EscapeSetup"}, {3, "DestroySetup"}, {4, "dd_entry32"}, {0, nullptr},
-};
 
 // module: this module's handle (in); the other three are not used. Returns a setup
 // handle with the default escape values, 0 when no memory can be had.

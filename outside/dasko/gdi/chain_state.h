@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "chain_driver.h"
-#include "w32/gdi.h"
+#include "platform/win32.h"
 
 namespace dasko::chain {
 

@@ -19,7 +19,7 @@
 #include <new>
 #include <type_traits>
 
-#include "w32/w32.h"
+#include "platform/win32.h"
 
 namespace dasko {
 

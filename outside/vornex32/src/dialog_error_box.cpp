@@ -5,8 +5,8 @@
 // the file name of the module that reports it, so the user sees who complains. The
 // box is owned by the active window, which is the dialog the module runs when it
 // asks from within one.
+#include "platform/win32.h"
 #include "vornex32/vornex32.h"
-#include "w32/user.h"
 
 extern "C" VX_EXPORT INT WINAPI VxErrorBox(HINSTANCE instance, INT code, uint32_t /*reserved1*/,
                                            uint32_t /*reserved2*/, UINT style) {

@@ -4,8 +4,8 @@
 // is no parent or the parent's rectangle cannot be had), then moved back inside the
 // screen so that its caption stays reachable: the left and top edges win when the
 // dialog is larger than the screen. Its size is never changed.
+#include "platform/win32.h"
 #include "vornex32/vornex32.h"
-#include "w32/user.h"
 
 namespace {
 

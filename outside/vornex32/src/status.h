@@ -14,7 +14,7 @@ constexpr size_t kTextBytes = MAX_PATH; // texts kept by the context, NUL includ
 // Copies text (null: "") into out[kTextBytes], shortened to fit, NUL-terminated.
 void CopyText(char* out, const char* text);
 
-// ---- status_signal.cpp: the stop request ----------------------------------------
+// ---- status_signal_*.cpp: the stop request ------------------------------------
 // Forgets an earlier stop request (at the beginning of a context).
 void StopClear();
 bool StopRequested();
@@ -40,5 +40,12 @@ void DisplayBegin(Display& d, const char* title, const char* path);
 void DisplayShow(Display& d, int32_t percent, bool stopping);
 // Clears the line.
 void DisplayEnd(Display& d);
+
+// ---- status_terminal_*.cpp: standard error, when it is a terminal (a console) ------
+bool TerminalIsOpen();
+// Columns of the terminal less one (the last column would make some terminals wrap).
+size_t TerminalColumns();
+// Writes all of bytes; a terminal that went away is not worth an error.
+void TerminalWrite(const char* bytes, size_t count);
 
 } // namespace vx

@@ -7,10 +7,6 @@
 // previous line.
 // It is drawn only when the percentage or the stop state changes, and cleared with
 // spaces at the end. Nothing is written unless standard error is a terminal.
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -23,35 +19,12 @@ bool g_wanted = true; // VxSetProgressDisplay
 
 constexpr size_t kLineBytes = sizeof(Display::label) + 32;
 
-void WriteAll(const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = write(STDERR_FILENO, bytes, count);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return; // the terminal went away: the display is not worth an error
-        }
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-}
-
-// Columns of the terminal less one (the last column would make some terminals wrap).
-size_t LineLimit() {
-    struct winsize size {};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) {
-        return size_t{size.ws_col} - 1;
-    }
-    return 79;
-}
-
 // Writes '\r', the label and the suffix, and spaces over the rest of the previous
 // line; the label is shortened so that the whole stays within the line limit (the
 // suffix, the percentage, is what matters). Returns the characters now on the line.
 size_t Redraw(const char* label, const char* suffix, size_t previous) {
     char line[kLineBytes + 1];
-    size_t limit = LineLimit();
+    size_t limit = TerminalColumns();
     if (limit > kLineBytes) {
         limit = kLineBytes;
     }
@@ -72,7 +45,7 @@ size_t Redraw(const char* label, const char* suffix, size_t previous) {
     std::memcpy(line + 1, label, head);
     std::memcpy(line + 1 + head, suffix, tail);
     std::memset(line + 1 + length, ' ', pad);
-    WriteAll(line, 1 + length + pad);
+    TerminalWrite(line, 1 + length + pad);
     return length + pad;
 }
 
@@ -80,7 +53,7 @@ size_t Redraw(const char* label, const char* suffix, size_t previous) {
 
 void DisplayBegin(Display& d, const char* title, const char* path) {
     d = Display{};
-    d.on = g_wanted && isatty(STDERR_FILENO) == 1;
+    d.on = g_wanted && TerminalIsOpen();
     const char* name = path == nullptr ? "" : path;
     for (const char* p = name; *p != '\0'; ++p) {
         if (*p == '/' || *p == '\\') {
@@ -117,7 +90,7 @@ void DisplayEnd(Display& d) {
         blank[0] = '\r';
         std::memset(blank + 1, ' ', width);
         blank[width + 1] = '\r';
-        WriteAll(blank, width + 2);
+        TerminalWrite(blank, width + 2);
     }
     d.shown = false;
 }

@@ -16,13 +16,18 @@
 #ifndef VORNEX32_VORNEX32_H
 #define VORNEX32_VORNEX32_H
 
-#include "w32/w32.h"
+#include "platform/win32.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
+/* Exported: visible under the stand-in; on Windows vornex32.def lists the exports. */
+#if defined(_WIN32)
+#define VX_EXPORT
+#else
 #define VX_EXPORT __attribute__((visibility("default")))
+#endif
 
 typedef uint32_t VXSTREAM;
 

@@ -1,4 +1,4 @@
-// status_signal.cpp: the stop request: VxRequestStop, VxCancelRequested, and the
+// status_signal_linux.cpp: the stop request: VxRequestStop, VxCancelRequested, and the
 // interrupt handler of an open status context.
 //
 // The request is one lock-free atomic flag, so that the interrupt handler and a host

@@ -1,5 +1,6 @@
-// ordinals.cpp: the library's export ordinals, so that GetProcAddress by ordinal
-// finds its operations (a module loaded with LoadLibraryA on this library's file).
+// ordinals_linux.cpp: the library's export ordinals for the stand-in, so that
+// GetProcAddress by ordinal finds its operations (a module loaded with LoadLibraryA
+// on this library's file). vornex32.def holds the same table for Windows.
 #include "vornex32/vornex32.h"
 #include "w32/module_abi.h"
 

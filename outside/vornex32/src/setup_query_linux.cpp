@@ -1,4 +1,4 @@
-// setup_query.cpp: VxSetupQuery, which hands an escape to EscapeSetup of the module
+// setup_query_linux.cpp: VxSetupQuery, which hands an escape to EscapeSetup of the module
 // that owns the setup.
 //
 // The owner is the module that allocated the setup's memory block (W32GlobalOwner
@@ -13,7 +13,7 @@ extern "C" VX_EXPORT int32_t VxSetupQuery(HGLOBAL setup, int32_t code, int32_t s
     if (owner == 0) {
         return -1;
     }
-    auto escape = reinterpret_cast<VxEscapeSetupProc>(GetProcAddress(owner, "EscapeSetup"));
+    auto escape = qv::ProcAddress<VxEscapeSetupProc>(owner, "EscapeSetup");
     if (escape == nullptr) {
         return -1;
     }

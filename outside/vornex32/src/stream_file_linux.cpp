@@ -1,4 +1,4 @@
-// stream_file.cpp: streams on files: reading an existing file, writing a file
+// stream_file_linux.cpp: streams on files: reading an existing file, writing a file
 // with an atomic replace at close, deleting a file.
 //
 // A write stream never touches its destination until it closes: the bytes go to
