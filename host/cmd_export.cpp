@@ -26,7 +26,7 @@ struct FilterProcs {
 
 template <typename T>
 bool Find(HMODULE module, const char* name, T& out) {
-    out = reinterpret_cast<T>(GetProcAddress(module, name));
+    out = qv::ProcAddress<T>(module, name);
     if (out == nullptr) {
         std::fprintf(stderr, "qorvu: the filter does not export %s\n", name);
     }

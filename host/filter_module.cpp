@@ -18,8 +18,8 @@ HMODULE LoadFilter(std::string& path) {
     path = ExecutableFolder() + kFilterFile;
     const HMODULE module = LoadLibraryA(path.c_str());
     if (module == 0) {
-        std::fprintf(stderr, "qorvu: cannot load the filter %s (error %u)\n", path.c_str(),
-                     GetLastError());
+        std::fprintf(stderr, "qorvu: cannot load the filter %s (error %lu)\n", path.c_str(),
+                     static_cast<unsigned long>(GetLastError()));
     }
     return module;
 }

@@ -122,7 +122,7 @@ int32_t ChainRecord(ChainSetup& s, const uint8_t* record) {
         return qv::ERR_MEMORY;
     }
     const BOOL played =
-        PlayMetaFileRecord(s.drawingDC, slots, reinterpret_cast<const METARECORD*>(copy.data),
+        PlayMetaFileRecord(s.drawingDC, slots, reinterpret_cast<METARECORD*>(copy.data),
                            s.objects != 0 ? s.objects : 1);
     GlobalUnlock(s.tableBlock);
     return played ? 0 : qv::ERR_CHAIN_COMMAND;

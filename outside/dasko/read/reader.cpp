@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace dasko {
 namespace {
@@ -101,28 +98,6 @@ DaskoResult OpenInput(const Input& in, const DaskoLimits* limits, DaskoReader** 
     }
     *info = r->info;
     *reader = r;
-    return DASKO_OK;
-}
-
-// Opens a regular file for reading; DASKO_ERR_OPEN for anything else.
-DaskoResult OpenFileInput(const char* path, Input* in) {
-    *in = Input{};
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return DASKO_ERR_OPEN;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return DASKO_ERR_OPEN;
-    }
-    std::FILE* f = ::fdopen(fd, "rb");
-    if (f == nullptr) {
-        ::close(fd);
-        return DASKO_ERR_OPEN;
-    }
-    in->file = f;
-    in->size = static_cast<uint64_t>(st.st_size);
     return DASKO_OK;
 }
 

@@ -31,6 +31,10 @@ struct Input {
     uint64_t pos;  // memory sources only
 };
 
+// Opens the regular file at path for reading (file_input_*.cpp, one per platform):
+// in->file and in->size; DASKO_ERR_OPEN (in left empty) for anything else.
+DaskoResult OpenFileInput(const char* path, Input* in);
+
 // Reads up to n bytes; returns how many were read (fewer only at the end or on an
 // I/O error).
 size_t InputRead(Input& in, void* dst, size_t n);
