@@ -8,6 +8,7 @@
 // command is checked against the command's own length before use.
 #include "chain_state.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "outside/dasko/locked_block.h"
@@ -154,6 +155,10 @@ int32_t ChainBitmap(ChainSetup& s, const uint8_t* record) {
         return qv::ERR_MEMORY;
     }
     std::memcpy(copy.data, dib, copyBytes);
+    // The rows' size goes into the header's biSizeImage: a metafile recorder may size
+    // the record from it (Wine's leaves the rows out when it is 0).
+    const auto rowBytes = static_cast<uint32_t>(need - headBytes);
+    std::memcpy(copy.data + offsetof(BITMAPINFOHEADER, biSizeImage), &rowBytes, sizeof rowBytes);
     TranslateDib(s, copy.data, copyBytes, copyBytes != headBytes);
     if (copyBytes == headBytes) {
         AddDibColors(s, dib, static_cast<size_t>(need)); // the pixels were not copied
