@@ -9,7 +9,13 @@ PBM, PAM with alpha, BMP with a palette). Every source is exported by
 RLE on and off, from the same profile file and with the Linux display set to what
 wine reports, and the two files must be identical. Then the bad-input rows: both
 hosts must fail with exit status 1 and the same result code, and leave no file.
-Last, `-` as the output writes the same bytes to standard output.
+Then `-` as the output writes the same bytes to standard output.
+
+The vector path renders through each platform's own GDI (wine's on Windows, the
+stand-in's rasterizer on Linux), whose pixel rules differ in details (StretchDIBits
+sampling at exact ties, shape edges, glyphs): there both hosts must succeed with
+the same output geometry, and at most VECTOR_TOLERANCE of the pixels may differ,
+which still catches a picture that is lost or misplaced. The fractions are printed.
 """
 import argparse
 import concurrent.futures
@@ -30,6 +36,10 @@ from export_common import write_synthetics, letter_f  # noqa: E402
 CORPUS = os.environ.get("QORVU_CORPUS") or "/work/shared/corpus"
 PHOTOS = ["photos/png/skimage_chelsea.png", "photos/png/skimage_coffee.png",
           "photos/jpeg/jxl_flower_q85_420.jpg"]
+# Drawings without text: glyphs come from each platform's own fonts (a formula set
+# in a symbol font differs in 15% of its pixels under wine).
+VECTOR_WMFS = ["wmf/libwmf/examples__2doorvan.wmf", "wmf/libwmf/examples__fjftest.wmf"]
+VECTOR_TOLERANCE = 0.10
 CODE = re.compile(r"export failed \((-?\d+)\)")
 
 
@@ -194,12 +204,43 @@ def compare_stdout(hosts, sources, work):
     return []
 
 
+def compare_vector(hosts, sources, work, data):
+    """The vector path: the first photograph and some metafiles, at 24 and 256 colours."""
+    files = [path for _, path in sources[:1]]
+    files += [p for p in (os.path.join(CORPUS, rel) for rel in VECTOR_WMFS) if os.path.exists(p)]
+    files.append(os.path.join(data, "wmf", "shapes.wmf"))
+    problems, measured = [], []
+    for path in files:
+        for colors in (24, 256):
+            opts = ["--vector", "--colors", str(colors)]
+            stem = os.path.join(work, f"vector_{os.path.basename(path)}_{colors}")
+            lw = hosts.linux(path, stem + ".linux.bmp", *opts)
+            ww = hosts.windows(path, stem + ".windows.bmp", *opts)
+            what = f"{os.path.basename(path)} {' '.join(opts)}"
+            if lw.returncode != 0 or ww.returncode != 0:
+                problems.append(f"{what}: exit statuses {lw.returncode} and {ww.returncode}")
+                continue
+            a = Image.open(stem + ".linux.bmp")
+            b = Image.open(stem + ".windows.bmp")
+            if a.size != b.size or a.mode != b.mode:
+                problems.append(f"{what}: {a.size} {a.mode} and {b.size} {b.mode}")
+                continue
+            diff = np.abs(np.asarray(a.convert("RGB")).astype(int) -
+                          np.asarray(b.convert("RGB")).astype(int)).max(axis=2)
+            share = float((diff > 0).mean())
+            measured.append(f"{what}: {100 * share:.2f}%")
+            if share > VECTOR_TOLERANCE:
+                problems.append(f"{what}: {100 * share:.1f}% of the pixels differ")
+    return measured, problems
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--windows-qorvu", required=True)
     ap.add_argument("--linux-qorvu", required=True)
     ap.add_argument("--profile", required=True, help="the shipped profile file")
     ap.add_argument("--work", required=True)
+    ap.add_argument("--data", required=True, help="tests/data")
     ap.add_argument("--jobs", type=int, default=8)
     args = ap.parse_args()
     if not os.path.exists(args.linux_qorvu):
@@ -215,10 +256,15 @@ def main():
     count, problems = compare_matrix(hosts, sources, args.work, args.jobs)
     bad_count, bad_problems = compare_bad_inputs(hosts, args.work)
     problems += bad_problems + compare_stdout(hosts, sources, args.work)
+    measured, vector_problems = compare_vector(hosts, sources, args.work, args.data)
+    problems += vector_problems
     photos = sum(1 for n, _ in sources if not n.startswith(("f", "runs", "gray", "pal", "alpha",
                                                              "bilevel")))
     print(f"{count} exports of {len(sources)} sources ({photos} photographs), "
           f"{bad_count} bad inputs, display {hosts.linux_env['QORVU_DISPLAY']}")
+    print("vector path, pixels that differ between the platforms' GDI:")
+    for m in measured:
+        print("  " + m)
     for p in problems:
         print("FAIL:", p)
     return 1 if problems else 0
