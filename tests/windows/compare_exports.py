@@ -164,8 +164,15 @@ def compare_bad_inputs(hosts, work):
                 "Width=6.67\nHeight=5\nLine Mode=119\n")
     ppm = open(good, "rb").read()
     out = os.path.join(src, "x.bmp")
+    long_dir = os.path.join(src, *(["d" * 60] * 5))
+    os.makedirs(long_dir)
+    long_source = os.path.join(long_dir, "f.ppm")
+    shutil.copy(good, long_source)
     rows = [  # what, source, output, profile file
         ("missing source", os.path.join(src, "nothing.ppm"), out, None),
+        ("a directory as source", src, out, None),
+        ("a 300-character source path (refused before the export: no code)", long_source, out,
+         None),
         ("unknown format", write("unknown.ppm", b"this is not a picture at all\n" * 20), out,
          None),
         ("truncated PPM", write("truncated.ppm", ppm[: len(ppm) // 2]), out, None),
@@ -187,7 +194,8 @@ def compare_bad_inputs(hosts, work):
         left = [n for n in os.listdir(src) if n.startswith(".qv")]
         if left:
             problems.append(f"{what}: temporary files left: {left}")
-        if results[0] != results[1] or results[0][0] != 1 or results[0][1] is None:
+        coded = "no code" not in what
+        if results[0] != results[1] or results[0][0] != 1 or (results[0][1] is None) == coded:
             problems.append(f"{what}: Linux (status, code) {results[0]}, Windows {results[1]}")
     return len(rows), problems
 
