@@ -11,11 +11,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/size_math.h"
 #include "bench_support.h"
 #include "bmp/bmp_header.h"
 #include "bmp/rle.h"
 #include "bmp/row_writer.h"
-#include "bmp/size_math.h"
 #include "color/color.h"
 #include "setup/setup_record.h"
 #include "vornex32/vornex32.h"

@@ -10,11 +10,11 @@
 #include <array>
 #include <cstring>
 
+#include "base/size_math.h"
 #include "bmp/bmp_header.h"
 #include "bmp/geometry.h"
 #include "bmp/progress.h"
 #include "bmp/row_writer.h"
-#include "bmp/size_math.h"
 #include "platform/result_codes.h"
 #include "setup/setup_record.h"
 

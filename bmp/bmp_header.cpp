@@ -8,7 +8,7 @@
 #include <array>
 #include <cstring>
 
-#include "bmp/size_math.h"
+#include "base/size_math.h"
 #include "setup/setup_record.h"
 
 namespace qv {

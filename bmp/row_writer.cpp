@@ -5,8 +5,8 @@
 // a byte shuffle, and never touches a row's padding.
 #include "bmp/row_writer.h"
 
+#include "base/size_math.h"
 #include "bmp/rle.h"
-#include "bmp/size_math.h"
 #include "platform/result_codes.h"
 #include "setup/setup_record.h"
 

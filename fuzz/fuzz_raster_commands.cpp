@@ -15,9 +15,9 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/driver_entry.h"
 #include "fuzz_input.h"
 #include "platform/driver_protocol.h"
+#include "protocol/driver_entry.h"
 #include "raster/raster_state.h"
 #include "setup/setup_record.h"
 #include "w32/debug.h"

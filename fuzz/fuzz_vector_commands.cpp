@@ -16,10 +16,10 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/driver_entry.h"
 #include "fuzz_input.h"
 #include "outside/dasko/gdi/chain_driver.h"
 #include "platform/driver_protocol.h"
+#include "protocol/driver_entry.h"
 #include "setup/setup_record.h"
 #include "w32/debug.h"
 

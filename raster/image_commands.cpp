@@ -27,11 +27,11 @@
 #include <cstring>
 
 #include "bmp/band_writer.h"
-#include "bmp/raster_picture.h"
 #include "platform/result_codes.h"
-#include "raster/command_fields.h"
+#include "protocol/command_fields.h"
 #include "raster/raster_driver.h"
 #include "raster/raster_image_source.h"
+#include "raster/raster_picture.h"
 
 namespace qv {
 namespace {

@@ -21,8 +21,8 @@
 //  - Reading reports progress 0 to 90 percent; the driver's writer reports the rest.
 #include "raster_path.h"
 
+#include "base/locked_block.h"
 #include "import.h"
-#include "locked_block.h"
 
 #include <cstring>
 

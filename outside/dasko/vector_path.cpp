@@ -16,8 +16,8 @@
 //    the drawing is sent; playing and writing report the rest.
 #include "vector_path.h"
 
+#include "base/locked_block.h"
 #include "import.h"
-#include "locked_block.h"
 #include "raster_path.h"
 
 #include <cstring>

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "base/size_math.h"
 #include "bmp/band_writer.h"
-#include "bmp/raster_picture.h"
-#include "bmp/size_math.h"
 #include "color/color.h"
+#include "raster/raster_picture.h"
 #include "raster/raster_state.h"
 #include "setup/setup_record.h"
 #include "vornex32/vornex32.h"

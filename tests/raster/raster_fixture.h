@@ -15,8 +15,8 @@
 
 #include <unistd.h>
 
-#include "driver/driver_entry.h"
 #include "platform/driver_protocol.h"
+#include "protocol/driver_entry.h"
 #include "raster/raster_state.h"
 #include "setup/setup_record.h"
 #include "w32/debug.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <limits>
 
-#include "driver/vector_drawing.h"
-#include "driver/vector_driver.h"
 #include "platform/result_codes.h"
 #include "tests/vector/vector_fixture.h"
+#include "vector/vector_drawing.h"
+#include "vector/vector_driver.h"
 #include "vornex32/vornex32.h"
 #include "w32/debug.h"
 

@@ -12,7 +12,7 @@
 // compares against are kept aside because their own bytes may be overwritten.
 #include <cstring>
 
-#include "driver/metafile_palette.h"
+#include "vector/metafile_palette.h"
 
 namespace qv {
 namespace {

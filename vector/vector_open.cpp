@@ -24,11 +24,11 @@
 //   that setup no longer exists, only the chained driver's state is released).
 #include <cstring>
 
-#include "driver/driver_entry.h"
-#include "driver/vector_drawing.h"
-#include "driver/vector_driver.h"
 #include "platform/result_codes.h"
+#include "protocol/driver_entry.h"
 #include "setup/setup_record.h"
+#include "vector/vector_drawing.h"
+#include "vector/vector_driver.h"
 #include "vornex32/vornex32.h"
 
 namespace qv {

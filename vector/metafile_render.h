@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bmp/image_source.h"
-#include "driver/metafile_source.h"
+#include "vector/metafile_source.h"
 
 namespace qv {
 

@@ -18,10 +18,10 @@
 #include <cstring>
 #include <limits>
 
-#include "driver/driver_entry.h"
-#include "driver/vector_drawing.h"
-#include "driver/vector_driver.h"
+#include "protocol/driver_entry.h"
 #include "setup/setup_record.h"
+#include "vector/vector_drawing.h"
+#include "vector/vector_driver.h"
 #include "vornex32/vornex32.h"
 
 namespace qv {

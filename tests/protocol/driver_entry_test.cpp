@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/driver_entry.h"
 #include "platform/result_codes.h"
+#include "protocol/driver_entry.h"
 #include "setup/setup_record.h"
 
 namespace {

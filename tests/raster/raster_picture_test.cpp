@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "bmp/raster_picture.h"
 #include "bmp_fixture.h"
 #include "color/color.h"
 #include "platform/result_codes.h"
+#include "raster/raster_picture.h"
 #include "raster/raster_state.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "driver/vector_driver.h"
+#include "vector/vector_driver.h"
 #include "w32/gdi.h"
 
 namespace qv {

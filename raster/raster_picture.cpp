@@ -4,19 +4,19 @@
 // output's whole-pixel height (the same whole number that is written), so an output
 // of the image's own size never resamples. Reports go to the RasterState's status
 // record; a stop request ends the writer before anything reaches the stream.
-#include "bmp/raster_picture.h"
+#include "raster/raster_picture.h"
 
 #include <array>
 #include <cmath>
 #include <cstring>
 
+#include "base/size_math.h"
 #include "bmp/bmp_header.h"
 #include "bmp/geometry.h"
 #include "bmp/row_writer.h"
-#include "bmp/size_math.h"
 #include "color/color.h"
-#include "driver/call_status.h"
 #include "platform/result_codes.h"
+#include "protocol/call_status.h"
 #include "raster/raster_state.h"
 #include "setup/setup_record.h"
 

@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/call_status.h"
-#include "driver/driver_entry.h"
-#include "driver/vector_drawing.h"
-#include "raster/command_fields.h"
+#include "protocol/call_status.h"
+#include "protocol/command_fields.h"
+#include "protocol/driver_entry.h"
 #include "setup/setup_record.h"
+#include "vector/vector_drawing.h"
 
 namespace qv {
 namespace {

@@ -18,9 +18,9 @@
 //   callback, no file is left, an existing destination stays as it was.
 #include <cstring>
 
-#include "driver/vector_driver.h"
 #include "platform/result_codes.h"
 #include "setup/setup_record.h"
+#include "vector/vector_driver.h"
 #include "vornex32/vornex32.h"
 
 namespace qv {

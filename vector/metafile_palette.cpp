@@ -7,7 +7,7 @@
 // query the chained driver is not asked and the palette is the default table, as
 // for a driver without entries: left as the band writer gave it (all black), the
 // 24-bit mapping would turn every picture black.
-#include "driver/metafile_palette.h"
+#include "vector/metafile_palette.h"
 
 #include <algorithm>
 #include <cstring>

@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bmp/size_math.h"
-#include "driver/metafile_palette.h"
-#include "driver/metafile_render.h"
-#include "driver/vector_driver.h"
+#include "base/size_math.h"
+#include "vector/metafile_palette.h"
+#include "vector/metafile_render.h"
+#include "vector/vector_driver.h"
 
 namespace qv {
 namespace {

@@ -17,12 +17,12 @@
 // - The StatusRecord's drawingDC and referenceDC are cleared: the handles they
 //   held are gone.
 #include "bmp/band_writer.h"
-#include "driver/driver_entry.h"
-#include "driver/metafile_source.h"
-#include "driver/vector_drawing.h"
-#include "driver/vector_driver.h"
 #include "platform/result_codes.h"
+#include "protocol/driver_entry.h"
 #include "setup/setup_record.h"
+#include "vector/metafile_source.h"
+#include "vector/vector_drawing.h"
+#include "vector/vector_driver.h"
 #include "vornex32/vornex32.h"
 
 namespace qv {

@@ -5,13 +5,13 @@
 // origin moved down by the band's first row (so the band's rows are the bitmap's
 // bottom rows), and reads them bottom row first. The source answers SOURCE_OPEN with
 // the full height, so the band writer asks for one band and the origin stays 0.
-#include "driver/metafile_source.h"
+#include "vector/metafile_source.h"
 
 #include <cmath>
 
-#include "driver/metafile_palette.h"
-#include "driver/metafile_render.h"
-#include "driver/vector_driver.h"
+#include "vector/metafile_palette.h"
+#include "vector/metafile_render.h"
+#include "vector/vector_driver.h"
 
 namespace qv {
 namespace {

@@ -7,8 +7,8 @@
 // ERR_SETUP (22), DD_COMMAND 0, DD_GETVERSION 4 without writing.
 #include <cstring>
 
-#include "driver/driver_entry.h"
-#include "raster/command_fields.h"
+#include "protocol/command_fields.h"
+#include "protocol/driver_entry.h"
 #include "raster/raster_driver.h"
 
 namespace qv {

@@ -5,7 +5,7 @@
 // aligned. They hold no state.
 #include <cstring>
 
-#include "driver/driver_entry.h"
+#include "protocol/driver_entry.h"
 
 namespace {
 
