@@ -1,6 +1,6 @@
 // locked_block.h: a zero-filled movable global memory block, locked from allocation
-// until it is freed with its scope (the import filter's and the chained driver's
-// working buffers).
+// until it is freed with its scope: the working buffers of the band writer, the
+// import filter and the chained driver.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 
 #include "w32/w32.h"
 
-namespace dasko {
+namespace qv {
 
 struct LockedBlock {
     HGLOBAL handle = 0;
@@ -18,7 +18,9 @@ struct LockedBlock {
     LockedBlock& operator=(const LockedBlock&) = delete;
     ~LockedBlock() {
         if (handle != 0) {
-            GlobalUnlock(handle);
+            if (data != nullptr) {
+                GlobalUnlock(handle);
+            }
             GlobalFree(handle);
         }
     }
@@ -33,4 +35,8 @@ struct LockedBlock {
     }
 };
 
+} // namespace qv
+
+namespace dasko {
+using qv::LockedBlock;
 } // namespace dasko

@@ -144,8 +144,9 @@ void SingleBand(RasterState* rs, const Band& band) {
         CopyRow(band, i, buffer + band.rowBytes * row, band.rowBytes, rs->colorTranslation);
     }
     GlobalUnlock(rs->imageHandle);
-    const int32_t r = WriteRasterPicture(rs->imageHandle, band.w, band.rows, rs->resolution,
-                                         WriterBits(band.bits), band.bits == 24 ? 1 : 0);
+    const int32_t r =
+        WriteRasterPicture(RasterJob(), rs->imageHandle, band.w, band.rows, rs->resolution,
+                           WriterBits(band.bits), band.bits == 24 ? 1 : 0);
     FreeRasterImage(rs);
     if (r != 0) {
         Fail(r);
@@ -203,7 +204,7 @@ void ImageEnd(RasterState* rs) {
         std::memcpy(p, rs->palette, static_cast<size_t>(3 * (entries < 256 ? entries : 256)));
         GlobalUnlock(desc.paletteHandle);
     }
-    const int32_t r = WriteBandedPicture(rs->outStream, &desc, RasterImageSource);
+    const int32_t r = WriteBandedPicture(RasterJob(), rs->outStream, &desc, RasterImageSource);
     if (desc.paletteHandle != 0) {
         GlobalFree(desc.paletteHandle);
     }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "bmp/bmp_job.h"
 #include "platform/driver_protocol.h"
 #include "raster/raster_state.h"
 
@@ -32,6 +33,10 @@ int32_t RasterClose();
 
 // The setup that the open drawing locked; 0 outside a drawing.
 HGLOBAL RasterSetup();
+
+// The encoder job of the open drawing, filled from its setup at DD_OPEN and stored
+// back into it at DD_CLOSE; null outside a drawing.
+BmpJob* RasterJob();
 
 // ---- The opcode table (opcode_table.cpp) ---------------------------------------
 

@@ -18,7 +18,6 @@
 #include "platform/result_codes.h"
 #include "protocol/call_status.h"
 #include "raster/raster_state.h"
-#include "setup/setup_record.h"
 
 namespace qv {
 namespace {
@@ -73,10 +72,10 @@ struct Progress {
 
 } // namespace
 
-int32_t WriteRasterPicture(HGLOBAL image, uint32_t width, uint32_t height, uint32_t resolution,
-                           int16_t bits, int16_t pixelOrder) {
+int32_t WriteRasterPicture(BmpJob* job, HGLOBAL image, uint32_t width, uint32_t height,
+                           uint32_t resolution, int16_t bits, int16_t pixelOrder) {
     RasterState* rs = g_rasterState;
-    if (rs == nullptr || g_currentRecord == nullptr || !SupportedDepth(bits) ||
+    if (rs == nullptr || job == nullptr || !SupportedDepth(bits) ||
         !HoldsRows(image, width, height, static_cast<uint32_t>(bits))) {
         return ERR_WRITE_SETUP;
     }
@@ -90,13 +89,13 @@ int32_t WriteRasterPicture(HGLOBAL image, uint32_t width, uint32_t height, uint3
     }
     uint16_t target = static_cast<uint16_t>(bits);
     uint32_t outRes = resolution;
-    ComputeOutputGeometry(&w, &h, &target, &outRes);
+    ComputeOutputGeometry(job, &w, &h, &target, &outRes);
     uint16_t formatBits = 0;
     uint32_t paletteCount = 0;
     uint32_t W = 0;
     uint32_t H = 0;
-    if (!LookupColorFormat(g_currentRecord->colorFormat, &formatBits, &paletteCount) ||
-        !ToWholePixels(w, &W) || !ToWholePixels(h, &H) || W == 0 || H == 0) {
+    if (!LookupColorFormat(job->colorFormat, &formatBits, &paletteCount) || !ToWholePixels(w, &W) ||
+        !ToWholePixels(h, &H) || W == 0 || H == 0) {
         return ERR_WRITE_SETUP;
     }
 
@@ -179,12 +178,12 @@ int32_t WriteRasterPicture(HGLOBAL image, uint32_t width, uint32_t height, uint3
         }
     }
     HGLOBAL info = 0;
-    if (WriteBmpHeader(rs->outStream, W, H, curBits, palette.data(), &info) == 0) {
+    if (WriteBmpHeader(job, rs->outStream, W, H, curBits, palette.data(), &info) == 0) {
         return ERR_WRITE_SETUP;
     }
-    const int32_t rows =
-        WriteBmpRows(rs->outStream, current(), W, H, static_cast<uint32_t>(curBits), order, info);
-    const int32_t finished = FinishBmpFile(rs->outStream, info);
+    const int32_t rows = WriteBmpRows(job, rs->outStream, current(), W, H,
+                                      static_cast<uint32_t>(curBits), order, info);
+    const int32_t finished = FinishBmpFile(job, rs->outStream, info);
     return rows != 0 ? rows : finished;
 }
 

@@ -19,6 +19,7 @@
 #include "bmp/band_writer.h"
 #include "platform/result_codes.h"
 #include "protocol/driver_entry.h"
+#include "setup/encoder_job.h"
 #include "setup/setup_record.h"
 #include "vector/metafile_source.h"
 #include "vector/vector_drawing.h"
@@ -70,7 +71,7 @@ int32_t VectorClose() {
         return 0;
     }
     StatusRecord* status = d.status;
-    g_currentSetup = d.setup; // the band writer reads the current setup
+    g_currentSetup = d.setup; // the drawing's setup is the current one while it closes
     g_currentRecord = setup;
 
     const HMETAFILE metafile = EndRecording(setup);
@@ -79,7 +80,7 @@ int32_t VectorClose() {
         result = ERR_MEMORY;
     } else if (result == 0) {
         MetafileImage image = DescribeImage(metafile, setup, status);
-        result = WriteBandedPicture(setup->outputStream, &image, MetafileSource);
+        result = WriteBandedPicture(&d.job, setup->outputStream, &image, MetafileSource);
         if (result == 0 && VxCancelRequested() != 0) {
             result = ERR_ABORTED;
         }
@@ -87,6 +88,7 @@ int32_t VectorClose() {
     if (metafile != 0) {
         DeleteMetaFile(metafile);
     }
+    StoreEncoderJob(&d.job, setup);
     const int32_t chainResult = UnloadChainDriver(setup->vectorState);
     const int32_t closed = CloseVectorOutput(setup, status, result == 0);
     if (result == 0) {

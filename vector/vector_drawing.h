@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "bmp/bmp_job.h"
 #include "platform/status_record.h"
 #include "setup/setup_record.h"
 
@@ -18,6 +19,7 @@ struct VectorDrawing {
     HGLOBAL vectorState;  // the VectorState (also the setup's vectorState)
     int32_t openFailure;  // the first failure of the open once the chain was loaded
     bool open;            // a chained driver is loaded: commands and close run
+    BmpJob job;           // the encoder's job, made from the record at the open
 };
 
 extern VectorDrawing g_vectorDrawing;

@@ -26,6 +26,7 @@
 
 #include "platform/result_codes.h"
 #include "protocol/driver_entry.h"
+#include "setup/encoder_job.h"
 #include "setup/setup_record.h"
 #include "vector/vector_drawing.h"
 #include "vector/vector_driver.h"
@@ -53,26 +54,6 @@ uint32_t TranslationValue(uint32_t colorMode) {
         return 105;
     default:
         return 101;
-    }
-}
-
-// The depth of a color format: false for any other value (the hidden ids too).
-bool FormatDepth(uint32_t colorFormat, uint32_t* paletteCount, uint32_t* bitCount) {
-    switch (colorFormat) {
-    case kFormatBiLevel:
-        *paletteCount = 2, *bitCount = 1;
-        return true;
-    case kFormat16:
-        *paletteCount = 16, *bitCount = 4;
-        return true;
-    case kFormat256:
-        *paletteCount = 256, *bitCount = 8;
-        return true;
-    case kFormat24:
-        *paletteCount = 0, *bitCount = 24;
-        return true;
-    default:
-        return false;
     }
 }
 
@@ -140,7 +121,12 @@ int32_t PrepareDrawing(DriverOpenRecord* record, SetupRecord* setup, HMODULE mod
         Remember(&failure, OpenVectorOutput(setup, g_vectorDrawing.status));
     }
     record->outputPath = kNoPath; // the chained driver writes no file of its own
-    if (!FormatDepth(setup->colorFormat, &setup->paletteCount, &setup->bitCount)) {
+    uint16_t bits = 0;
+    uint32_t colors = 0;
+    if (LookupColorFormat(setup->colorFormat, &bits, &colors)) {
+        setup->paletteCount = colors;
+        setup->bitCount = bits;
+    } else {
         Remember(&failure, ERR_SETUP);
     }
     const StatusRecord* status = g_vectorDrawing.status;
@@ -148,6 +134,7 @@ int32_t PrepareDrawing(DriverOpenRecord* record, SetupRecord* setup, HMODULE mod
     setup->chainModule = module;
     record->setup = g_vectorDrawing.chainSetup;
     ConfigureChain(setup, setup->vectorState);
+    g_vectorDrawing.job = EncoderJobFromSetup(*setup);
     return failure;
 }
 
@@ -167,6 +154,7 @@ void AbandonDrawing() {
         return;
     }
     d.record->metafileDC = 0; // closed and deleted by the unloader
+    StoreEncoderJob(&d.job, d.record);
     UnloadChainDriver(d.vectorState);
     CloseVectorOutput(d.record, d.status, false);
     ReleaseVectorSetup();

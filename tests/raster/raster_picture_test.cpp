@@ -14,7 +14,7 @@
 namespace {
 
 using bmptest::Bytes;
-using bmptest::CurrentSetup;
+using bmptest::EncoderJob;
 using bmptest::Le32;
 using bmptest::Output;
 using bmptest::Settings;
@@ -66,12 +66,12 @@ Settings Box(uint32_t colorFormat, double widthInches, double heightInches, int1
 }
 
 TEST(RasterPicture, TwentyFourBitsAtItsOwnSizeIsOnlySwapped) {
-    CurrentSetup setup(Box(qv::kFormat24, 0.05, 0.03, 100));
+    EncoderJob setup(Box(qv::kFormat24, 0.05, 0.03, 100));
     StatusProbe probe;
     CurrentRaster raster(&probe);
     HGLOBAL image = Image(5, 3, 24);
     const Bytes before = bmptest::BytesOf(image);
-    EXPECT_EQ(qv::WriteRasterPicture(image, 5, 3, 0, 24, 1), 0);
+    EXPECT_EQ(qv::WriteRasterPicture(setup.get(), image, 5, 3, 0, 24, 1), 0);
     EXPECT_EQ(probe.percents, std::vector<uint32_t>{50});
     const Bytes file = raster.Close();
     ASSERT_EQ(file.size(), 54u + 16u * 3u);
@@ -89,11 +89,11 @@ TEST(RasterPicture, TwentyFourBitsAtItsOwnSizeIsOnlySwapped) {
 }
 
 TEST(RasterPicture, ShrinkThenDitherThenWrite) {
-    CurrentSetup setup(Box(qv::kFormat16, 3.2, 2.4, 100));
+    EncoderJob setup(Box(qv::kFormat16, 3.2, 2.4, 100));
     StatusProbe probe;
     CurrentRaster raster(&probe);
     HGLOBAL image = Image(640, 480, 8);
-    EXPECT_EQ(qv::WriteRasterPicture(image, 640, 480, 0, 8, 0), 0);
+    EXPECT_EQ(qv::WriteRasterPicture(setup.get(), image, 640, 480, 0, 8, 0), 0);
     EXPECT_EQ(probe.percents, (std::vector<uint32_t>{20, 40, 50}));
     const Bytes file = raster.Close();
     EXPECT_EQ(Le32(file, 18), 320u);
@@ -137,13 +137,14 @@ TEST(RasterPicture, ResamplingOrder) {
         s.colorFormat = qv::kFormat24;
         s.sizeMode = qv::kSizeSource;
         s.resolutionMode = qv::kResSource;
-        CurrentSetup setup(s);
+        EncoderJob setup(s);
         StatusProbe probe;
         CurrentRaster raster(&probe);
         raster.state().extent[3] = c.extentWidth - 1;
         raster.state().extent[4] = c.wantHeight - 1;
         HGLOBAL image = Image(c.imageWidth, c.imageHeight, 8);
-        EXPECT_EQ(qv::WriteRasterPicture(image, c.imageWidth, c.imageHeight, 100, 8, 0), 0);
+        EXPECT_EQ(
+            qv::WriteRasterPicture(setup.get(), image, c.imageWidth, c.imageHeight, 100, 8, 0), 0);
         EXPECT_EQ(probe.percents, (std::vector<uint32_t>{20, 40, 50})) << c.what;
         const Bytes file = raster.Close();
         EXPECT_EQ(Le32(file, 18), c.wantWidth) << c.what;
@@ -154,13 +155,13 @@ TEST(RasterPicture, ResamplingOrder) {
 
 TEST(RasterPicture, StopRequestEndsBeforeWriting) {
     for (const int stopAt : {1, 2, 3}) {
-        CurrentSetup setup(Box(qv::kFormat16, 3.2, 2.4, 100));
+        EncoderJob setup(Box(qv::kFormat16, 3.2, 2.4, 100));
         StatusProbe probe;
         probe.stopAt = stopAt;
         CurrentRaster raster(&probe);
         HGLOBAL image = Image(640, 480, 8);
         const uint32_t live = W32LiveBlocks();
-        EXPECT_EQ(qv::WriteRasterPicture(image, 640, 480, 0, 8, 0), qv::ERR_ABORTED);
+        EXPECT_EQ(qv::WriteRasterPicture(setup.get(), image, 640, 480, 0, 8, 0), qv::ERR_ABORTED);
         EXPECT_EQ(probe.percents.size(), static_cast<size_t>(stopAt));
         EXPECT_EQ(W32LiveBlocks(), live);
         EXPECT_TRUE(raster.Close().empty());
@@ -183,12 +184,14 @@ TEST(RasterPicture, RefusalsWriteNothing) {
         {"block smaller than the image", qv::kFormat24, 8, 3},
     };
     for (const Case& c : cases) {
-        CurrentSetup setup(Box(c.colorFormat, 0.04, 0.04, 100));
+        EncoderJob setup(Box(c.colorFormat, 0.04, 0.04, 100));
         CurrentRaster raster(nullptr);
         // Room for 4 x 4 at any depth, or 4 x 3 at 8 bits (one row short).
         HGLOBAL image = c.blockRows == 4 ? Image(4, 4, 32) : Image(4, 3, 8);
         const uint32_t live = W32LiveBlocks();
-        EXPECT_EQ(qv::WriteRasterPicture(image, 4, 4, 0, c.bits, 0), qv::ERR_WRITE_SETUP) << c.what;
+        EXPECT_EQ(qv::WriteRasterPicture(setup.get(), image, 4, 4, 0, c.bits, 0),
+                  qv::ERR_WRITE_SETUP)
+            << c.what;
         EXPECT_EQ(W32LiveBlocks(), live) << c.what;
         EXPECT_TRUE(raster.Close().empty()) << c.what;
         GlobalFree(image);
@@ -197,10 +200,10 @@ TEST(RasterPicture, RefusalsWriteNothing) {
 
 // A 40000-pixel-wide picture shrinks and quantizes with 32-bit positions.
 TEST(RasterPicture, WidePictureShrinksAndQuantizes) {
-    CurrentSetup setup(Box(qv::kFormat256, 200, 0.5, 100));
+    EncoderJob setup(Box(qv::kFormat256, 200, 0.5, 100));
     CurrentRaster raster(nullptr);
     HGLOBAL image = Image(40000, 100, 24);
-    EXPECT_EQ(qv::WriteRasterPicture(image, 40000, 100, 0, 24, 1), 0);
+    EXPECT_EQ(qv::WriteRasterPicture(setup.get(), image, 40000, 100, 0, 24, 1), 0);
     const Bytes file = raster.Close();
     EXPECT_EQ(Le32(file, 18), 20000u);
     EXPECT_EQ(Le32(file, 22), 50u);
@@ -230,13 +233,13 @@ TEST(RasterPicture, EachAllocationFailingInTurn) {
         Settings s = Box(c.colorFormat, c.width, c.height, 100);
         s.compression = c.compression;
         auto write = [&](uint32_t failAt, int32_t* result) {
-            CurrentSetup setup(s);
+            EncoderJob setup(s);
             CurrentRaster raster(nullptr);
             HGLOBAL image = Image(60, 40, static_cast<uint32_t>(c.bits));
             W32SetAllocFailure(failAt);
-            *result = qv::WriteRasterPicture(image, 60, 40, 0, c.bits, 1);
+            *result = qv::WriteRasterPicture(setup.get(), image, 60, 40, 0, c.bits, 1);
             W32SetAllocFailure(0);
-            EXPECT_EQ(setup.record().rleBufferHandle, 0u);
+            EXPECT_EQ(setup.job().rleBufferHandle, 0u);
             GlobalFree(image);
             return Bytes(raster.Close());
         };
