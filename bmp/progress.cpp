@@ -1,9 +1,9 @@
 // progress.cpp: ReportProgress (see progress.h).
 #include "bmp/progress.h"
 
+#include "base/call_status.h"
 #include "platform/result_codes.h"
 #include "platform/status_record.h"
-#include "protocol/call_status.h"
 
 namespace qv {
 

@@ -7,8 +7,8 @@
 // with the capacity held to the slots that exist.
 #include <cstring>
 
+#include "base/call_status.h"
 #include "platform/result_codes.h"
-#include "protocol/call_status.h"
 #include "protocol/command_fields.h"
 #include "raster/raster_driver.h"
 

@@ -17,8 +17,8 @@
 //   every reply is then cut to nothing.
 #include <cstring>
 
+#include "base/call_status.h"
 #include "platform/result_codes.h"
-#include "protocol/call_status.h"
 #include "raster/raster_driver.h"
 #include "setup/encoder_job.h"
 #include "setup/setup_record.h"

@@ -10,13 +10,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/call_status.h"
 #include "base/size_math.h"
 #include "bmp/bmp_header.h"
 #include "bmp/geometry.h"
 #include "bmp/row_writer.h"
 #include "color/color.h"
 #include "platform/result_codes.h"
-#include "protocol/call_status.h"
 #include "raster/raster_state.h"
 
 namespace qv {

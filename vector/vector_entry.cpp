@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "protocol/call_status.h"
+#include "base/call_status.h"
 #include "protocol/command_fields.h"
 #include "protocol/driver_entry.h"
 #include "setup/setup_record.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "base/call_status.h"
 #include "platform/result_codes.h"
-#include "protocol/call_status.h"
 #include "vornex32/vornex32.h"
 
 namespace {

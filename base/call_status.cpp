@@ -1,5 +1,5 @@
 // call_status.cpp: CallStatus (see call_status.h).
-#include "protocol/call_status.h"
+#include "base/call_status.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "protocol/call_status.h"
+#include "base/call_status.h"
 
 namespace {
 
