@@ -36,8 +36,6 @@
 namespace qv {
 namespace {
 
-constexpr int32_t IMAGE_BEGIN = -5;
-constexpr int32_t IMAGE_END = -6;
 constexpr uint64_t kMaxBlock = 0xFFFFFFFFu;
 
 // Band payload offsets.

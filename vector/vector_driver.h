@@ -38,13 +38,7 @@ using ChainEscapeProc = int32_t(WINAPI*)(HGLOBAL setup, int32_t code, int32_t si
                                          void* output, int32_t flag);
 using ChainDestroySetupProc = int32_t(WINAPI*)(HGLOBAL setup);
 
-// The configuration escapes sent at open, in the order 1, 2, 6, 5, 3.
-inline constexpr int32_t kChainEscColorTranslation = 1; // 101..105 from colorMode 103..107
-inline constexpr int32_t kChainEscHostFlag = 2;         // 111 when VxHostFlag says yes, else 110
-inline constexpr int32_t kChainEscSix = 6;              // always 130
-inline constexpr int32_t kChainEscLineMode = 5;         // the setup's lineMode
-inline constexpr int32_t kChainEscThree = 3;            // always 1
-inline constexpr int32_t kChainEscPalette = 7;          // the palette query (metafile rasterizer)
+// The configuration escapes sent at open are named in platform/driver_protocol.h.
 
 // Per drawing: a movable, zero-filled block allocated by the loader; its handle is
 // the SetupRecord's vectorState. Lock it only while it is used.

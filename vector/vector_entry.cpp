@@ -62,9 +62,9 @@ void VectorSetUnits(uint8_t* record) {
 DriverEntry g_vectorChain = nullptr;
 
 constexpr OpcodeRow kVectorOpcodes[kVectorOpcodeRows] = {
-    {0x0206, VectorSetExtent, kVectorMask}, // OP_SET_EXTENT
-    {0x0207, VectorSetColor, kVectorMask},  // OP_SET_COLOR
-    {0x0209, VectorSetUnits, kVectorMask},  // OP_SET_UNITS
+    {OP_SET_EXTENT, VectorSetExtent, kVectorMask},
+    {OP_SET_COLOR, VectorSetColor, kVectorMask},
+    {OP_SET_UNITS, VectorSetUnits, kVectorMask},
 };
 static_assert(sizeof kVectorOpcodes / sizeof kVectorOpcodes[0] == 3);
 

@@ -80,11 +80,11 @@ TEST(VectorEntry, WithoutAChainedDriverNothingRuns) {
 }
 
 TEST(VectorEntry, OpcodeLookup) {
-    EXPECT_NE(qv::FindVectorHandler(0x0206), nullptr);
-    EXPECT_NE(qv::FindVectorHandler(0x0207), nullptr);
-    EXPECT_NE(qv::FindVectorHandler(0x0209), nullptr);
-    EXPECT_EQ(qv::FindVectorHandler(0x0208), nullptr);
-    EXPECT_EQ(qv::FindVectorHandler(0x0001), nullptr);
+    EXPECT_NE(qv::FindVectorHandler(qv::OP_SET_EXTENT), nullptr);
+    EXPECT_NE(qv::FindVectorHandler(qv::OP_SET_COLOR), nullptr);
+    EXPECT_NE(qv::FindVectorHandler(qv::OP_SET_UNITS), nullptr);
+    EXPECT_EQ(qv::FindVectorHandler(qv::OP_SET_AREA), nullptr);
+    EXPECT_EQ(qv::FindVectorHandler(qv::OP_OPEN_OUTPUT), nullptr);
 }
 
 } // namespace

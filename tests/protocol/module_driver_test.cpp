@@ -69,16 +69,16 @@ TEST(ModuleDrivers, HandshakesByNameAndOrdinalDriveARasterExport) {
         return entry(0, qv::DD_COMMAND, record, 0);
     };
     auto none = [](uint8_t*) {};
-    EXPECT_EQ(send(0x0001, none), 0);
-    send(0x0003, none);
-    send(0x0206, [](uint8_t* rec) { Put(rec, 40, 1.0), Put(rec, 48, 1.0); }); // 2 x 2
-    send(0x0209, [](uint8_t* rec) { Put(rec, 16, int16_t{1}), Put(rec, 24, 0.254); });
-    send(0x0004, none);
-    send(0x040A, [](uint8_t* rec) {
-        Put(rec, 16, int32_t{-5});
+    EXPECT_EQ(send(qv::OP_OPEN_OUTPUT, none), 0);
+    send(qv::OP_ENTER_STATE_4, none);
+    send(qv::OP_SET_EXTENT, [](uint8_t* rec) { Put(rec, 40, 1.0), Put(rec, 48, 1.0); }); // 2 x 2
+    send(qv::OP_SET_UNITS, [](uint8_t* rec) { Put(rec, 16, int16_t{1}), Put(rec, 24, 0.254); });
+    send(qv::OP_ENTER_STATE_8, none);
+    send(qv::OP_IMAGE_CONTROL, [](uint8_t* rec) {
+        Put(rec, 16, qv::IMAGE_BEGIN);
         Put(rec, 28, uint32_t{2}), Put(rec, 32, uint32_t{2}), Put(rec, 36, int32_t{24});
     });
-    EXPECT_EQ(send(0x0409,
+    EXPECT_EQ(send(qv::OP_IMAGE_BAND,
                    [](uint8_t* rec) {
                        Put(rec, 88, uint32_t{2}), Put(rec, 92, uint32_t{2});
                        Put(rec, 96, int32_t{24});
@@ -86,9 +86,9 @@ TEST(ModuleDrivers, HandshakesByNameAndOrdinalDriveARasterExport) {
                        std::memcpy(rec + 102, rows, sizeof rows);
                    }),
               0);
-    EXPECT_EQ(send(0x040A, [](uint8_t* rec) { Put(rec, 16, int32_t{-6}); }), 0);
-    send(0x0005, none);
-    EXPECT_EQ(send(0x0002, none), 0);
+    EXPECT_EQ(send(qv::OP_IMAGE_CONTROL, [](uint8_t* rec) { Put(rec, 16, qv::IMAGE_END); }), 0);
+    send(qv::OP_ENTER_STATE_16, none);
+    EXPECT_EQ(send(qv::OP_CLOSE_OUTPUT, none), 0);
     EXPECT_EQ(entry(0, 0xFFFFu, nullptr, 0), 0);
 
     const HGLOBAL block = status.picture[0];
