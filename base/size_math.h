@@ -2,7 +2,7 @@
 // and file sizes are computed in 64 bits and refused when they leave the range a
 // BMP file can describe (its size fields are 32 bits), so no size ever wraps.
 //
-// Offers: RowBytes, ImageBytes, FileBytes, kMaxFileBytes.
+// Offers: RowStride, RowBytes, ImageBytes, FileBytes, kMaxFileBytes.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +12,24 @@ namespace qv {
 // The largest file (and so the largest image, header or block) a BMP can describe.
 inline constexpr uint64_t kMaxFileBytes = 0xFFFFFFFFu;
 
-// Stored bytes of one row: bits x width rounded up to whole bytes, then to a
-// multiple of 4. width: any; bits: 1 to 32. False (and *out 0) when out of range.
+// Stored bytes of one row, in 64 bits and not yet held to a file's limits: bits x
+// width rounded up to whole bytes, then to a multiple of 4. 0 when bits x width
+// passes 2^63 - 1 (never for a 32-bit width and depth).
+constexpr uint64_t RowStride(uint64_t width, uint64_t bits) {
+    if (bits != 0 && width > (UINT64_MAX >> 1) / bits) {
+        return 0;
+    }
+    return ((bits * width + 7) / 8 + 3) & ~uint64_t{3};
+}
+
+// Stored bytes of one row (RowStride) as a BMP holds it. width: any; bits: 1 to 32.
+// False (and *out 0) when out of range.
 constexpr bool RowBytes(uint32_t width, uint32_t bits, uint32_t* out) {
     *out = 0;
     if (bits == 0 || bits > 32) {
         return false;
     }
-    const uint64_t bytes = ((uint64_t{bits} * width + 7) / 8 + 3) & ~uint64_t{3};
+    const uint64_t bytes = RowStride(width, bits);
     if (bytes > kMaxFileBytes) {
         return false;
     }

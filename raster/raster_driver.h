@@ -16,6 +16,8 @@
 
 namespace qv {
 
+struct SetupRecord;
+
 // ---- Open and close (raster_open.cpp) -----------------------------------------
 
 // record: in/out, the DD_OPEN record (may be null). Ends a drawing that was never
@@ -33,6 +35,9 @@ int32_t RasterClose();
 
 // The setup that the open drawing locked; 0 outside a drawing.
 HGLOBAL RasterSetup();
+
+// The record of the setup that the open drawing locked; null outside a drawing.
+SetupRecord* RasterRecord();
 
 // The encoder job of the open drawing, filled from its setup at DD_OPEN and stored
 // back into it at DD_CLOSE; null outside a drawing.

@@ -93,6 +93,10 @@ HGLOBAL RasterSetup() {
     return g_rasterSetup;
 }
 
+SetupRecord* RasterRecord() {
+    return g_rasterRecord;
+}
+
 BmpJob* RasterJob() {
     return g_rasterRecord != nullptr ? &g_rasterJob : nullptr;
 }

@@ -22,6 +22,7 @@
 #include "raster_path.h"
 
 #include "base/locked_block.h"
+#include "base/size_math.h"
 #include "import.h"
 
 #include <cstring>
@@ -114,11 +115,7 @@ uint32_t SendBits(const DaskoPictureInfo& info) {
 }
 
 uint64_t RowBytes(uint64_t width, uint32_t bits) {
-    uint64_t total = 0;
-    if (__builtin_mul_overflow(width, uint64_t{bits}, &total) || total > (UINT64_MAX >> 1)) {
-        return 0;
-    }
-    return ((total + 7) / 8 + 3) / 4 * 4;
+    return qv::RowStride(width, bits);
 }
 
 uint32_t BandRows(uint64_t rowBytes, uint32_t height) {
