@@ -17,6 +17,7 @@
 #include "bmp/rle.h"
 #include "bmp/row_writer.h"
 #include "color/color.h"
+#include "oracles/oracles.h"
 #include "vornex32/vornex32.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "bmp/rle.h"
 #include "bmp/row_writer.h"
 #include "color/color.h"
+#include "oracles/oracles.h"
 
 namespace {
 

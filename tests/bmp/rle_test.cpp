@@ -10,6 +10,7 @@
 #include "bmp/rle.h"
 #include "bmp/row_writer.h"
 #include "bmp_fixture.h"
+#include "oracles/oracles.h"
 
 namespace {
 
