@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "outside/dasko/locked_block.h"
+#include "base/locked_block.h"
 #include "platform/result_codes.h"
 #include "platform/win32.h"
 
