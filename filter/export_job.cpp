@@ -19,10 +19,6 @@
 // - The setup is current (and locked) only while the job reads it; afterwards the
 //   current setup stays, the current record pointer is cleared, and the drivers
 //   lock it again between their open and close.
-// - The output geometry writes the size and resolution it used into the setup for
-//   the running export. The job puts back the values the profile and the escapes
-//   gave once the import filter returns, so a setup reused for the next picture is
-//   not sized by this one.
 #include <cstring>
 
 #include "filter/filter.h"
@@ -80,28 +76,6 @@ bool LoadImportFilter(ImportFilter* filter) {
     return true;
 }
 
-// The settings that the output geometry overwrites during an export.
-struct GeometrySettings {
-    double width = 0, height = 0;
-    int16_t xResolution = 0, yResolution = 0;
-};
-
-GeometrySettings ReadGeometrySettings(const SetupRecord& record) {
-    return GeometrySettings{record.width, record.height, record.xResolution, record.yResolution};
-}
-
-void RestoreGeometrySettings(HGLOBAL setup, const GeometrySettings& settings) {
-    auto* record = static_cast<SetupRecord*>(GlobalLock(setup));
-    if (record == nullptr) {
-        return;
-    }
-    record->width = settings.width;
-    record->height = settings.height;
-    record->xResolution = settings.xResolution;
-    record->yResolution = settings.yResolution;
-    GlobalUnlock(setup);
-}
-
 // The output path: at most MAX_PATH characters and a NUL.
 struct OutputPath {
     char text[MAX_PATH + 1];
@@ -131,7 +105,6 @@ int16_t RunExportJob(const ExportFileSpec* file, PictureRecord* picture, HGLOBAL
     g_currentSetup = setup;
     g_currentRecord = record;
     const bool cancelled = record->dialogResult == kDialogCancelled;
-    const GeometrySettings geometry = ReadGeometrySettings(*record);
     char requestText[MAX_PATH] = {};
     if (!cancelled) {
         VxFillRequestText(requestText);
@@ -188,7 +161,6 @@ int16_t RunExportJob(const ExportFileSpec* file, PictureRecord* picture, HGLOBAL
     status.reserved = 0;
 
     filter.importFile(0, kEmpty, outputPath.text, kEmpty, &request);
-    RestoreGeometrySettings(setup, geometry);
 
     const auto result = static_cast<int16_t>(static_cast<uint32_t>(VxStatusEnd(context)) & 0xFFFFu);
     filter.destroySetup(importSetup);
