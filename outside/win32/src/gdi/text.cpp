@@ -432,4 +432,47 @@ W32_EXPORT BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR str, INT n, SIZE* ou
     return TRUE;
 }
 
+W32_EXPORT BOOL WINAPI GetTextMetricsA(HDC dc, TEXTMETRICA* out) {
+    Dc* d = GetDc(dc);
+    if (!d || !out)
+        return FALSE;
+    *out = TEXTMETRICA{};
+    Setup s;
+    if (!Prepare(*d, s))
+        return FALSE;
+    // Device pixels to logical units along each axis.
+    auto lx = [&](double v) {
+        const int32_t dv = static_cast<int32_t>(std::lround(v));
+        return d->a.mapMode == MM_TEXT ? dv
+                                       : std::abs(MulDivRound(dv, d->a.winExt.x, d->a.vpExt.x));
+    };
+    auto ly = [&](double v) {
+        const int32_t dv = static_cast<int32_t>(std::lround(v));
+        return d->a.mapMode == MM_TEXT ? dv
+                                       : std::abs(MulDivRound(dv, d->a.winExt.y, d->a.vpExt.y));
+    };
+    const FT_Size_Metrics& m = s.face->size->metrics;
+    const LOGFONTA& lf = s.lf;
+    out->tmAscent = ly(s.ascent);
+    out->tmDescent = ly(s.descent);
+    out->tmHeight = out->tmAscent + out->tmDescent;
+    const TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(s.face, FT_SFNT_OS2));
+    const double em = s.face->units_per_EM ? s.face->units_per_EM : 2048;
+    const double xScale = static_cast<double>(s.width26) / 64.0 / em;
+    out->tmAveCharWidth =
+        lx(os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth * xScale : s.ascent / 2);
+    out->tmMaxCharWidth = lx(static_cast<double>(m.max_advance) / 64.0);
+    out->tmWeight = lf.lfWeight != 0 ? lf.lfWeight : FW_NORMAL;
+    out->tmDigitizedAspectX = out->tmDigitizedAspectY = 96;
+    out->tmFirstChar = 0x20;
+    out->tmLastChar = 0xFF;
+    out->tmDefaultChar = 0x1F;
+    out->tmBreakChar = 0x20;
+    out->tmItalic = lf.lfItalic;
+    out->tmUnderlined = lf.lfUnderline;
+    out->tmStruckOut = lf.lfStrikeOut;
+    out->tmCharSet = lf.lfCharSet;
+    return TRUE;
+}
+
 } // extern "C"
