@@ -97,7 +97,7 @@ void AddText(TextTracker& t, int32_t x, int32_t y, const char* s, size_t chars, 
     const double ascent = tm.tmAscent, descent = tm.tmDescent;
     if ((t.align & TA_UPDATECP) != 0) {
         x = t.curX, y = t.curY;
-        t.curX = x + static_cast<int32_t>(std::lround(width * std::cos(angle)));
+        t.curX = Clamp16(std::round(x + width * std::cos(angle)));
     }
     // Along the baseline (u) and down from it (v), from the reference point.
     double u0 = 0, v0 = 0;
