@@ -44,36 +44,23 @@ class QorvuResources : public testing::Test {
 };
 
 TEST_F(QorvuResources, StringTable) {
+    const char* const badField = "Enter a resolution from 1 to 32767 pels per inch and a width "
+                                 "and height from 0.03125 to 22 inches.";
     const char* const texts[] = {
-        "~Defaults",
-        "~Mode",
-        "~Header",
-        "~Default Mode",
-        "Driver",
-        "ColorTableSource",
-        "DefaultFileSpec",
-        "Font",
-        "Color",
-        "FILE",
-        "PROFILE",
-        "Color Mode",
-        "DASKO",
-        "BMP Export",
-        nullptr,
-        nullptr,
-        nullptr,
-        "Color Format",
-        "Resolution Mode",
-        "X Resolution",
-        "Y Resolution",
-        "Width",
-        "Height",
-        "File Type",
-        "Size Mode",
-        "Compression Mode",
-        "Line Mode",
-        "Enter a resolution from 1 to 32767 pels per inch and a width and height from 0.03125 "
-        "to 22 inches.",
+        "~Defaults",       "~Mode",
+        "~Header",         "~Default Mode",
+        "Driver",          "ColorTableSource",
+        "DefaultFileSpec", "Font",
+        "Color",           "FILE",
+        "PROFILE",         "Color Mode",
+        "DASKO",           "BMP Export",
+        nullptr,           nullptr,
+        nullptr,           "Color Format",
+        "Resolution Mode", "X Resolution",
+        "Y Resolution",    "Width",
+        "Height",          "File Type",
+        "Size Mode",       "Compression Mode",
+        "Line Mode",       badField,
         nullptr,
     };
     for (UINT id = 0; id < std::size(texts); ++id) {
