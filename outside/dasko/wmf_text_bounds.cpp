@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <numbers>
 #include <string>
 
 namespace dasko {
@@ -69,7 +70,7 @@ void AddText(TextTracker& t, int32_t x, int32_t y, const char* s, size_t chars, 
         return;
     }
     LOGFONTA lf = t.font;
-    const double angle = lf.lfEscapement / 10.0 * M_PI / 180.0;
+    const double angle = lf.lfEscapement / 10.0 * std::numbers::pi / 180.0;
     lf.lfEscapement = lf.lfOrientation = 0;
     const HFONT font = t.fontSelected ? CreateFontIndirectA(&lf) : 0;
     const HGDIOBJ old = font != 0 ? SelectObject(t.dc, font) : 0;
