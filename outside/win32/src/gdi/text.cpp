@@ -10,11 +10,13 @@
 // Characters are Windows-1252; a symbol-charset font uses its symbol character
 // map when it has one, else the Symbol family's face draws the Symbol codes as
 // their Unicode characters, a character the face lacks coming from any installed
-// face that has it (fonts.h, symbol_map.h). Escapement turns the baseline counterclockwise by
-// tenths of a degree. The reference point follows the text alignment (left, centre, right; top,
-// baseline, bottom; TA_UPDATECP moves the current position). In OPAQUE mode the text cell is filled
-// with the background colour first; underline and strike-out are lines of the font's thickness.
-// Glyphs are painted with the text colour, ignoring the raster operation, as GDI does.
+// face that has it (fonts.h, symbol_map.h). Escapement turns the baseline
+// counterclockwise by tenths of a degree. The reference point follows the text
+// alignment (left, centre, right; top, baseline, bottom; TA_UPDATECP moves the
+// current position). In OPAQUE mode the text cell is filled with the background
+// colour first; underline and strike-out are lines of the font's thickness.
+// Glyphs are painted with the text colour, ignoring the raster operation, as GDI
+// does.
 #include "gdi/fonts.h"
 #include "gdi/mapping.h"
 #include "gdi/meta.h"
