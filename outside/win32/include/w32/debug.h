@@ -18,9 +18,10 @@
  *                         (no display). Width and height 1..65535, DPI 1..10000,
  *                         BITS 1, 4, 8, 15, 16, 24 or 32. A malformed value counts
  *                         as the default and is reported on standard error.
- *   QORVU_TEST_SIGNAL     POINT[:SIGNAL], a test hook: the process raises SIGNAL
- *                         (INT, the default, TERM or KILL) the first time it
- *                         passes the named point of a file replacement (see
+ *   QORVU_TEST_SIGNAL     POINT[:SIGNAL][@N], a test hook: the process raises
+ *                         SIGNAL (INT, the default, TERM or KILL) the N-th time
+ *                         (default the first) it passes the named point of a
+ *                         file replacement (see
  *                         W32TestCheckpoint). For tests that must stop or kill a
  *                         process at the worst moment; unset, nothing happens.
  *   QORVU_DIALOG          the dialog front end, read at the first dialog:
@@ -68,7 +69,7 @@ W32_EXPORT uint32_t W32LiveBlocks(void);
 W32_EXPORT HMODULE W32GlobalOwner(HGLOBAL mem);
 
 /* Test hook (QORVU_TEST_SIGNAL, read at the first call): raises the configured
- * signal when point is the configured point, once per process. The points:
+ * signal at the configured pass through the configured point. The points:
  *   "output-synced"     a file stream's temporary file is synced, not yet renamed
  *   "output-committed"  a file stream's output has replaced its destination
  *   "profile-synced"    a profile file's new contents are synced, not yet renamed
