@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "filter_api.h"
+#include "host/export_interrupt.h"
 #include "host/export_options.h"
 #include "host/host.h"
 #include "host/profile_save.h"
@@ -163,6 +164,9 @@ int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o)
         return Fail("the source path is too long");
     }
     VxSetProgressDisplay(o.quiet ? FALSE : TRUE);
+    if (Interrupted()) {
+        return Fail("the export was stopped before it began");
+    }
 
     ExportFileSpec spec = {};
     PictureRecord picture = {};
@@ -220,11 +224,13 @@ int RunExport(const std::vector<std::string>& args) {
     if (o.source.size() >= MAX_PATH || o.output.size() >= MAX_PATH) {
         return Fail("paths of 260 characters or more cannot be exported");
     }
+    HoldInterrupts();
     SweepTemporaryFolder();
     std::string file = LocateProfileFile(o.profileFile);
     if (!o.profileFile.empty() && file.empty()) {
         return Fail("profile file " + o.profileFile + " not found");
     }
+    SweepProfileFolder(file);
     std::string profile = o.profile;
     if (!file.empty()) {
         if (profile.empty()) {

@@ -195,6 +195,12 @@ void SweepTemporaryFolder() {
     }
 }
 
+void SweepProfileFolder(const std::string& file) {
+    if (!file.empty()) {
+        W32SweepScratchFiles(FolderOf(RealFile(file)).c_str());
+    }
+}
+
 std::string ReasonText(DWORD error) {
     switch (error) {
     case ERROR_ACCESS_DENIED:

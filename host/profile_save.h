@@ -29,6 +29,9 @@ std::string NewScratchFile(const std::string& folder, const char* owner);
 // Removes the stale scratch files of the temporary folder (those of killed runs).
 void SweepTemporaryFolder();
 
+// Removes the stale scratch files beside the profile file (those of killed saves).
+void SweepProfileFolder(const std::string& file);
+
 // The text of a Win32 error code from a failed file or profile call.
 std::string ReasonText(DWORD error);
 

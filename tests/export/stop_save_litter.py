@@ -172,9 +172,9 @@ def check_save(run, work, failures):
             failures.append(f"--save, {name}: no message '{message}'")
         left = run.scratch(work)
         if killed:
-            # The next save removes what the killed one left, and saves.
-            status, err = run.export(out, *SAVE)
-            if not left or run.scratch(work) or read(ini) != updated:
+            # The next run, even a plain export, removes what the killed one left.
+            status, err = run.export(out)
+            if not left or run.scratch(work) or read(ini) != original:
                 failures.append(f"--save, {name}: the next run should sweep {left} and save; "
                                 f"status {status} [{err.strip()}], left {run.scratch(work)}")
         elif left:
