@@ -5,7 +5,8 @@ Each trial starts an export of a large picture over an existing output file, sen
 one signal after a random delay (up to the time a whole run takes), and checks:
 - the output is the old file or the complete new one, never anything else;
 - status 0 means the new file (and with --save the fully updated profile file);
-  a failure status means the old file and the old profile file;
+  a failure status (or death by SIGINT before the host has taken the signal over)
+  means the old file and the old profile file;
 - after SIGINT nothing is left behind; after SIGKILL, what is left (scratch files
   of the killed process) is gone after the next run;
 - the profile file is byte-identical to the old one or to the fully updated one.
@@ -40,7 +41,15 @@ def read(path):
 
 
 def scratch(folders):
-    return [os.path.join(f, n) for f in folders for n in os.listdir(f) if n.startswith(".qv-")]
+    """Files that writes pass through: the scratch files, and the names older builds
+    gave them (for measuring those)."""
+    return [os.path.join(f, n) for f in folders for n in os.listdir(f)
+            if n.startswith((".qv", "QVX", ".qorvu32.INI."))]
+
+
+def default_interrupt():
+    # A background job starts with SIGINT ignored, and so would qorvu.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
 
 
 def main():
@@ -65,7 +74,8 @@ def main():
 
     def run(options, sig=None, delay=0.0):
         cmd = [args.qorvu, "export", source, out, "--quiet", *options]
-        p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             preexec_fn=default_interrupt)
         if sig is not None:
             time.sleep(delay)
             if p.poll() is None:
@@ -103,7 +113,9 @@ def main():
                 complete = got == new and (not saved or profile == updated)
                 untouched = got == old and profile == original_ini
                 if sig == signal.SIGINT:
-                    ok = (status == 0 and complete) or (status == 1 and untouched)
+                    # A failure status, or death by the signal before the host took
+                    # it over, must mean that nothing changed.
+                    ok = (status == 0 and complete) or (status != 0 and untouched)
                 else:
                     ok = got in (old, new) and profile in (original_ini, updated) and (
                         status != 0 or complete)

@@ -53,6 +53,7 @@ class Run:
             env["QORVU_MEMORY_FAIL"] = str(memory_fail)
 
         def limit():
+            signal.signal(signal.SIGINT, signal.SIG_DFL)  # not ignored, as in a background job
             if file_limit is not None:
                 signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
                 resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, resource.RLIM_INFINITY))
