@@ -2,7 +2,8 @@
 """Random SIGINT and SIGKILL trials against `qorvu export`, with and without --save.
 
 Each trial starts an export of a large picture over an existing output file, sends
-one signal after a random delay (up to the time a whole run takes), and checks:
+one signal after a random delay (half of them anywhere in the time a whole run
+takes, half in its last fifth, around the commit), and checks:
 - the output is the old file or the complete new one, never anything else;
 - status 0 means the new file (and with --save the fully updated profile file);
   a failure status (or death by SIGINT before the host has taken the signal over)
@@ -106,7 +107,10 @@ def main():
                     f.write(old)
                 with open(ini, "wb") as f:
                     f.write(original_ini)
-                delay = rnd.uniform(0.0, took * 1.1)
+                # Half the signals anywhere in the run, half in its last fifth, where
+                # the output is committed and the profile file saved.
+                early = rnd.random() < 0.5
+                delay = rnd.uniform(0.0 if early else took * 0.8, took * 1.1)
                 status, err = run(options, sig, delay)
                 got, profile = read(out), read(ini)
                 saved = "--save" in options
