@@ -1,6 +1,8 @@
 // cmd_export.cpp: `qorvu export SOURCE OUTPUT [options]`: a setup from the profile
 // file, the options applied through the filter's escapes (and, for the settings no
-// escape reaches, through a private copy of the profile file), then one export.
+// escape reaches, through a private copy of the profile file), then one export;
+// with --save, after it succeeded, the given settings go into the profile file in
+// one replacement (profile_save.cpp).
 #include <cstdio>
 #include <cstring>
 #include <string>
