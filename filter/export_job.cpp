@@ -23,7 +23,7 @@
 #include <cstring>
 
 #include "filter/filter.h"
-#include "outside/dasko/dasko.h"
+#include "platform/dasko.h"
 #include "platform/result_codes.h"
 #include "setup/module.h"
 #include "setup/setup_record.h"
