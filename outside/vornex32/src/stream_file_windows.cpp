@@ -15,6 +15,10 @@
 //   is recognised.
 // - A destination that exists must be a file that is not read-only, as a
 //   create-and-truncate would require; a folder there fails the open.
+// - The export's output (a stream opened while a status context is open) commits
+//   at the move: a stop requested before it abandons the output, a later one is
+//   ignored. A failed flush or close of it tells the context the error (ENOSPC for
+//   a full disk, else EIO).
 // - Deleting the destination of an open write stream deletes the file and marks
 //   the stream discarded: its close then deletes its temporary file instead of
 //   bringing the abandoned output back.
@@ -22,9 +26,11 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "status.h"
 #include "stream.h"
 
 namespace vx {
@@ -200,16 +206,33 @@ uint32_t FileWrite(Stream& s, const unsigned char* bytes, uint32_t count) {
 }
 
 bool FileClose(Stream& s) {
+    SetLastError(ERROR_SUCCESS);
     bool ok = !s.failed && std::fflush(s.file) == 0 &&
               FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(s.file)))) != 0;
-    ok = std::fclose(s.file) == 0 && ok;
+    DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    if (std::fclose(s.file) != 0 && ok) {
+        ok = false;
+        error = GetLastError();
+    }
     s.file = nullptr;
+    if (!ok && !s.failed && s.exportOutput) {
+        const bool full =
+            error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || errno == ENOSPC;
+        NoteOutputError(full ? ENOSPC : EIO);
+    }
     if (!ok || s.discarded) {
         DeleteFileA(s.temporary);
         return ok;
     }
-    if (MoveFileExA(s.temporary, s.destination,
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    // The commit point: a stop requested until the move abandons the output, one
+    // that comes later is ignored (status_signal_windows.cpp).
+    const bool go = !s.exportOutput || BeginCommit();
+    const bool moved = go && MoveFileExA(s.temporary, s.destination,
+                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (s.exportOutput) {
+        EndCommit(moved);
+    }
+    if (!moved) {
         DeleteFileA(s.temporary);
         return false;
     }
