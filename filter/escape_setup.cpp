@@ -37,9 +37,6 @@ constexpr int32_t kOk = 0;
 constexpr int32_t kFail = -1;
 constexpr int32_t kAnySize = -1;
 
-constexpr double kMinInches = 0.03125;
-constexpr double kMaxInches = 22.0;
-
 struct EscapeCall {
     SetupRecord* record;
     int32_t size;
