@@ -9,7 +9,8 @@
 // crossings gives (raster_fill.cpp), so only the columns matter, not the order.
 // An edge's column changes monotonically from row to row (every step of EdgeX is a
 // rounded monotone operation), so each edge becomes a few runs of rows with one
-// column each, found by galloping search; the runs enter and leave per-column
+// column each, found from the slope and checked against EdgeX (a galloping search
+// where the check fails); the runs enter and leave per-column
 // counters as the sweep goes down, and each row reads its spans from the counters
 // in one pass over its pixels. The cost is the edges' runs plus the rows times the
 // width, independent of how many edges a row crosses.
@@ -33,10 +34,9 @@ int32_t ColumnAt(const Edge& e, int32_t y, const Rect& limit) {
     return Column(EdgeX(e, y), limit);
 }
 
-// The last row from y on (up to e.last) at which the edge is still in column c,
-// where c is its column at y.
-int32_t RunEnd(const Edge& e, int32_t y, int32_t c, const Rect& limit) {
-    int32_t lo = y; // in column c
+// The last row from lo on (up to e.last) at which the edge is still in column c, its
+// column at lo, by galloping and then halving.
+int32_t SearchRunEnd(const Edge& e, int32_t lo, int32_t c, const Rect& limit) {
     int64_t step = 1;
     int32_t hi = e.last + 1; // first row known to be elsewhere, or past the edge
     while (true) {
@@ -58,6 +58,38 @@ int32_t RunEnd(const Edge& e, int32_t y, int32_t c, const Rect& limit) {
             hi = mid;
     }
     return lo;
+}
+
+// Where the line leaves column c, worked out from its slope: a guess for the last
+// row of the run from y, within y .. e.last (only a guess, since EdgeX rounds).
+int32_t GuessRunEnd(const Edge& e, int32_t y, int32_t c, const Rect& limit) {
+    const double dx = e.x1 - e.x0;
+    if (dx == 0 || (dx > 0 && c >= limit.right) || (dx < 0 && c <= limit.left))
+        return e.last;
+    // Increasing x stays in c while x <= c; decreasing x while x > c - 1.
+    const double bound = dx > 0 ? c : c - 1.0;
+    const double at = e.y0 + (bound - e.x0) * (e.y1 - e.y0) / dx;
+    const double row = dx > 0 ? std::floor(at) : std::ceil(at) - 1;
+    if (!(row < double(e.last)))
+        return e.last;
+    return row > double(y) ? static_cast<int32_t>(row) : y;
+}
+
+// The last row from y on (up to e.last) at which the edge is still in column c, its
+// column at y: the guess, checked against EdgeX itself on both sides.
+int32_t RunEnd(const Edge& e, int32_t y, int32_t c, const Rect& limit) {
+    const int32_t guess = GuessRunEnd(e, y, c, limit);
+    if (guess == y || ColumnAt(e, guess, limit) == c) {
+        if (guess == e.last || ColumnAt(e, guess + 1, limit) != c)
+            return guess;
+        return SearchRunEnd(e, guess + 1, c, limit);
+    }
+    // The guess lies past the run, which ends between y and guess - 1.
+    if (ColumnAt(e, guess - 1, limit) == c)
+        return guess - 1;
+    Edge shorter = e;
+    shorter.last = guess - 1;
+    return SearchRunEnd(shorter, y, c, limit);
 }
 
 } // namespace
