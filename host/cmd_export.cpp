@@ -159,6 +159,7 @@ int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o)
         return Fail("the source path is too long");
     }
     VxSetProgressDisplay(o.quiet ? FALSE : TRUE);
+    VxSetMemoryLimit(o.memoryLimit);
 
     ExportFileSpec spec = {};
     PictureRecord picture = {};

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "vornex32/vornex32.h"
 #include "w32/gdi.h"
 
 namespace dasko {
@@ -114,7 +115,7 @@ DaskoResult RenderMetafile(const WmfSource& wmf, uint32_t dpi, HGLOBAL* bmp, Das
         DeleteMetaFile(mf);
     }
     if (res == DASKO_OK) {
-        DaskoLimits limits{0, kMaxVectorSide};
+        DaskoLimits limits{0, kMaxVectorSide, 0, 0, VxMemoryLimit()};
         res = DaskoOpenMemory(file, static_cast<size_t>(total), &limits, reader, info);
     }
     if (res != DASKO_OK) {
