@@ -3,6 +3,9 @@
 
   heavy_wmf.py objects OUT.wmf [N]        N pens created and never deleted (200000)
   heavy_wmf.py polygons OUT.wmf [N [P]]   N polygons of P points each (400, 32767)
+  heavy_wmf.py time QORVU                 writes both (default sizes) into a temporary
+                                          folder and times their exports through the
+                                          host on the raster and the vector path
 
 Both carry a placeable header (1000 x 1000 units at 1000 per inch) and draw a
 frame, so that their exports are ordinary pictures. The polygons zigzag between
@@ -10,8 +13,13 @@ the top and the bottom of the picture, so every row crosses every edge; they are
 filled with the frame's brush and have no outline (a null pen), so that the time
 is the fill's.
 """
+import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
+import time
 
 
 def record(fn, words=b""):
@@ -62,7 +70,33 @@ def polygons(n, points):
     return metafile(b"".join(body), 3)
 
 
+def time_exports(exe):
+    work = tempfile.mkdtemp(prefix="heavy-wmf-")
+    env = dict(os.environ, QORVU_WINDIR=os.path.join(work, "windir"),
+               QORVU_DISPLAY="1920x1080@96:32")
+    try:
+        for name, data in (("objects", objects(200000)), ("polygons", polygons(400, 32767))):
+            src = os.path.join(work, name + ".wmf")
+            with open(src, "wb") as f:
+                f.write(data)
+            # The host sends a .wmf file down the vector path; under another name the
+            # import filter finds the metafile by its contents and takes the raster path.
+            raster = os.path.join(work, name + ".data")
+            shutil.copyfile(src, raster)
+            for path, source in (("raster", raster), ("vector", src)):
+                start = time.monotonic()
+                r = subprocess.run([exe, "export", source, os.path.join(work, "out.bmp"),
+                                    "--quiet"], env=env, capture_output=True)
+                print("%-9s %-7s %6.2f s  exit %d" % (name, path, time.monotonic() - start,
+                                                      r.returncode))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
 def main(argv):
+    if len(argv) == 3 and argv[1] == "time":
+        return time_exports(argv[2])
     if len(argv) < 3 or argv[1] not in ("objects", "polygons"):
         sys.stderr.write(__doc__)
         return 2

@@ -17,8 +17,10 @@ struct Edge {
     int32_t first, last; // rows crossed, inside the limit
 };
 
-// The edges of the contours that cross rows of limit, in contour order.
-std::vector<Edge> CollectEdges(const std::vector<std::vector<PointD>>& contours, const Rect& limit);
+// The edges of the contours that cross rows of limit, in contour order (edges is
+// cleared first).
+void CollectEdges(const std::vector<std::vector<PointD>>& contours, const Rect& limit,
+                  std::vector<Edge>& edges);
 
 // Where edge e crosses row y.
 inline double EdgeX(const Edge& e, int32_t y) {

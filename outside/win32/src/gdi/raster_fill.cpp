@@ -142,9 +142,9 @@ bool SweepIsCheaper(const std::vector<Edge>& edges, const Rect& limit) {
 
 } // namespace
 
-std::vector<Edge> CollectEdges(const std::vector<std::vector<PointD>>& contours,
-                               const Rect& limit) {
-    std::vector<Edge> edges;
+void CollectEdges(const std::vector<std::vector<PointD>>& contours, const Rect& limit,
+                  std::vector<Edge>& edges) {
+    edges.clear();
     for (const auto& c : contours) {
         const size_t n = c.size();
         if (n < 2)
@@ -165,7 +165,6 @@ std::vector<Edge> CollectEdges(const std::vector<std::vector<PointD>>& contours,
             edges.push_back({a.x, a.y, b.x, b.y, dir, first, last});
         }
     }
-    return edges;
 }
 
 void PolygonSpansPlain(std::vector<Edge>& edges, bool winding, const Rect& limit, Spans& out) {
@@ -214,7 +213,10 @@ void PolygonSpansPlain(std::vector<Edge>& edges, bool winding, const Rect& limit
 
 void PolygonSpans(const std::vector<std::vector<PointD>>& contours, bool winding, const Rect& limit,
                   Spans& out) {
-    std::vector<Edge> edges = CollectEdges(contours, limit);
+    // The edges live on from one polygon to the next, as the sweep's buffers do.
+    static thread_local std::vector<Edge> kept;
+    std::vector<Edge>& edges = kept;
+    CollectEdges(contours, limit, edges);
     if (edges.empty())
         return;
     const uint32_t choice = FillChoice();
@@ -222,6 +224,8 @@ void PolygonSpans(const std::vector<std::vector<PointD>>& contours, bool winding
         PolygonSpansSweep(edges, winding, limit, out);
     else
         PolygonSpansPlain(edges, winding, limit, out);
+    if (edges.capacity() * sizeof(Edge) > (size_t{16} << 20))
+        std::vector<Edge>().swap(edges);
 }
 
 std::vector<PointD> EllipseContour(double cx, double cy, double rx, double ry) {

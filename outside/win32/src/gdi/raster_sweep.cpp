@@ -18,6 +18,8 @@
 
 #include "w32/debug.h"
 
+#include <type_traits>
+
 namespace w32::gdi {
 namespace {
 
@@ -28,6 +30,29 @@ struct Event {
     int32_t column; // offset from limit.left, 0 .. width
     int32_t count;  // +1 when the run starts, -1 after it ends
     int32_t dir;    // the edge's direction times count
+};
+
+// What one sweep needs besides its output, kept for the next one.
+struct Scratch {
+    std::vector<Event> events, sorted;
+    std::vector<uint32_t> at, fill;
+    std::vector<int32_t> count, wind;
+
+    // Lets go of buffers above 16 MiB (a polygon of millions of runs, or a
+    // surface of millions of pixels across).
+    void Trim() {
+        constexpr size_t kKeep = size_t{16} << 20;
+        auto trim = [](auto& v) {
+            if (v.capacity() * sizeof(v[0]) > kKeep)
+                std::decay_t<decltype(v)>().swap(v);
+        };
+        trim(events);
+        trim(sorted);
+        trim(at);
+        trim(fill);
+        trim(count);
+        trim(wind);
+    }
 };
 
 int32_t ColumnAt(const Edge& e, int32_t y, const Rect& limit) {
@@ -107,7 +132,12 @@ void PolygonSpansSweep(const std::vector<Edge>& edges, bool winding, const Rect&
         top = std::min(top, e.first);
         bottom = std::max(bottom, e.last);
     }
-    std::vector<Event> events;
+    // The buffers live on from one polygon to the next (a metafile draws thousands),
+    // unless a polygon made them larger than is worth keeping.
+    static thread_local Scratch scratch;
+    Scratch& m = scratch;
+    std::vector<Event>& events = m.events;
+    events.clear();
     for (const Edge& e : edges) {
         for (int32_t y = e.first; y <= e.last;) {
             const int32_t c = ColumnAt(e, y, limit);
@@ -120,19 +150,22 @@ void PolygonSpansSweep(const std::vector<Edge>& edges, bool winding, const Rect&
     }
     // Events by row (a counting sort: rows top .. bottom + 1).
     const auto rows = static_cast<size_t>(int64_t{bottom} - top + 2);
-    std::vector<uint32_t> at(rows + 1, 0);
+    std::vector<uint32_t>& at = m.at;
+    at.assign(rows + 1, 0);
     for (const Event& ev : events)
         ++at[static_cast<size_t>(ev.row - top) + 1];
     for (size_t i = 1; i <= rows; ++i)
         at[i] += at[i - 1];
-    std::vector<Event> sorted(events.size());
-    {
-        std::vector<uint32_t> fill(at.begin(), at.end() - 1);
-        for (const Event& ev : events)
-            sorted[fill[static_cast<size_t>(ev.row - top)]++] = ev;
-    }
+    std::vector<Event>& sorted = m.sorted;
+    sorted.resize(events.size());
+    m.fill.assign(at.begin(), at.end() - 1);
+    for (const Event& ev : events)
+        sorted[m.fill[static_cast<size_t>(ev.row - top)]++] = ev;
     const auto width = static_cast<size_t>(int64_t{limit.right} - limit.left);
-    std::vector<int32_t> count(width + 1, 0), wind(width + 1, 0);
+    std::vector<int32_t>& count = m.count;
+    std::vector<int32_t>& wind = m.wind;
+    count.assign(width + 1, 0);
+    wind.assign(width + 1, 0);
     int64_t crossings = 0;
     for (int32_t y = top; y <= bottom; ++y) {
         const auto r = static_cast<size_t>(y - top);
@@ -160,6 +193,7 @@ void PolygonSpansSweep(const std::vector<Edge>& edges, bool winding, const Rect&
         if (open >= 0)
             out.Add(y, limit.left + open, limit.right);
     }
+    m.Trim();
 }
 
 } // namespace w32::gdi
