@@ -3,8 +3,8 @@
 // through PlayMetaFile and EnumMetaFile with PlayMetaFileRecord.
 //
 // The work per input is capped so that the fuzzer explores rather than waits: at
-// most 64 KiB of input, canvases of 24 x 16 and 8 x 8 pixels, and the enumeration
-// stops after kMaxRecords records (PlayMetaFile meets at most 64 KiB / 6 records).
+// most 32 KiB of input, canvases of 24 x 16 and 8 x 8 pixels, and the enumeration
+// stops after kMaxRecords records (PlayMetaFile meets at most 32 KiB / 6 records).
 #include "w32/gdi.h"
 
 #include <cstddef>
@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr size_t kMaxInput = size_t{64} << 10;
-constexpr int kMaxRecords = 2048;
+constexpr size_t kMaxInput = size_t{32} << 10;
+constexpr int kMaxRecords = 1024;
 
 INT CALLBACK PlayOne(HDC dc, HANDLETABLE* table, METARECORD* rec, INT objects, LPARAM data) {
     PlayMetaFileRecord(dc, table, rec, static_cast<UINT>(objects));
