@@ -9,6 +9,7 @@
   the output is not much smaller than the source, or its size is the source's, it
   is refused instead.
 - Within the budget nothing is scaled: the export equals that of the whole decode.
+- A metafile played into a bitmap for the raster path is refused the same way.
 - --memory-limit takes bytes, K, M or G, at least 1M; anything else is a usage error.
 """
 import argparse
@@ -24,6 +25,9 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from big_sources import write_deflate_tiff, write_png, write_progressive_jpeg  # noqa: E402
 from export_common import Qorvu, letter_f  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
+import heavy_wmf  # noqa: E402
 
 failures = []
 
@@ -84,6 +88,16 @@ def main():
         check(ok, "%s over the budget is refused with 6011 (%s)" % (ext, err))
         check(exported(q, work, path, "fits.bmp", "--memory-limit", "16M", "--pixels",
                        "64x64") is not None, "%s within a larger budget exports" % ext)
+
+    # A one-inch metafile on the raster path (a name the host does not send down the
+    # vector path) played at 3000 pixels per inch: three copies of 27 MB.
+    wmf = os.path.join(work, "inch.data")
+    with open(wmf, "wb") as out:
+        out.write(heavy_wmf.objects(0))
+    ok, err = refused(q, work, wmf, "--memory-limit", "64M", "--resolution", "3000")
+    check(ok, "a metafile played into a bitmap over the budget is refused (%s)" % err)
+    check(exported(q, work, wmf, "inch.bmp", "--memory-limit", "128M", "--resolution", "3000")
+          is not None, "the same metafile within a larger budget exports")
 
     # A progressive JPEG: 1600 x 1600 decodes to 7.3 MiB and keeps 7.3 MiB of
     # coefficients; at 1/2 it needs 9.2 MiB, at 1/4 7.8 MiB.
