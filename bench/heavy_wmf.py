@@ -14,6 +14,7 @@ filled with the frame's brush and have no outline (a null pen), so that the time
 is the fill's.
 """
 import os
+import resource
 import shutil
 import struct
 import subprocess
@@ -85,10 +86,13 @@ def time_exports(exe):
             shutil.copyfile(src, raster)
             for path, source in (("raster", raster), ("vector", src)):
                 start = time.monotonic()
+                before = resource.getrusage(resource.RUSAGE_CHILDREN)
                 r = subprocess.run([exe, "export", source, os.path.join(work, "out.bmp"),
                                     "--quiet"], env=env, capture_output=True)
-                print("%-9s %-7s %6.2f s  exit %d" % (name, path, time.monotonic() - start,
-                                                      r.returncode))
+                after = resource.getrusage(resource.RUSAGE_CHILDREN)
+                cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+                print("%-9s %-7s %6.2f s wall %6.2f s cpu  exit %d" %
+                      (name, path, time.monotonic() - start, cpu, r.returncode))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0
