@@ -175,6 +175,7 @@ int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o)
         return Fail("the source path is too long");
     }
     VxSetProgressDisplay(o.quiet ? FALSE : TRUE);
+    VxSetMemoryLimit(o.memoryLimit);
     if (Interrupted()) {
         return Fail("the export was stopped before it began");
     }

@@ -35,12 +35,17 @@
 #include <stdint.h>
 
 #define W32_EXPORT
+/* The format checks of printf-like functions: the compiler's runtime's printf
+ * (C99 formats, __USE_MINGW_ANSI_STDIO), not the system's older one. */
+#define QV_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
 
 #else
 
 #include "w32/gdi.h"
 #include "w32/user.h"
 #include "w32/w32.h"
+
+#define QV_PRINTF_FORMAT printf
 
 #endif
 
