@@ -1,0 +1,192 @@
+// export_paths.cpp: classifying the output, opening a direct one, the system's
+// reasons for failures, and spooling standard input.
+#include "host/export_paths.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+namespace host {
+namespace {
+
+std::atomic<int> g_spoolInterrupted{0};
+
+void OnSpoolInterrupt(int) {
+    g_spoolInterrupted.store(1);
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t n = write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+OutputKind ClassifyOutput(const std::string& path) {
+    if (path == "-") {
+        return OutputKind::kStdout;
+    }
+    if (path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0) {
+        return OutputKind::kDirect;
+    }
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        return OutputKind::kDirect;
+    }
+    return OutputKind::kFile;
+}
+
+int OpenDirectOutput(const std::string& path, std::string& reason) {
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+    }
+    return fd;
+}
+
+std::string OutputFailureReason(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        return std::strerror(EISDIR);
+    }
+    const std::string folder = FolderOf(path);
+    if (stat(folder.c_str(), &st) != 0) {
+        return std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return std::strerror(ENOTDIR);
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        return std::strerror(errno);
+    }
+    std::string trial = folder + "/.qorvu-check-XXXXXX";
+    const int fd = mkstemp(trial.data());
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    close(fd);
+    unlink(trial.c_str());
+    return {};
+}
+
+std::string SourceFailureReason(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    struct stat st {};
+    const bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    close(fd);
+    return folder ? std::strerror(EISDIR) : std::string();
+}
+
+bool SpoolStandardInput(std::string& path, bool& spooled, std::string& reason, bool& interrupted) {
+    spooled = interrupted = false;
+    struct stat st {};
+    if (fstat(STDIN_FILENO, &st) != 0) {
+        reason = std::string("standard input: ") + std::strerror(errno);
+        return false;
+    }
+    if (S_ISREG(st.st_mode) && lseek(STDIN_FILENO, 0, SEEK_CUR) == 0) {
+        path = "/dev/stdin";
+        return true;
+    }
+    const char* tmp = getenv("TMPDIR");
+    path = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/qorvu-stdin-XXXXXX";
+    const int fd = mkstemp(path.data()); // mode 0600: private to this user
+    if (fd < 0) {
+        reason = "a temporary file for standard input: " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    spooled = true;
+    // Ctrl-C while copying stops the copy, so the temporary file can be removed.
+    struct sigaction ours {
+    }, previous{};
+    ours.sa_handler = OnSpoolInterrupt;
+    sigemptyset(&ours.sa_mask);
+    g_spoolInterrupted.store(0);
+    const bool installed = sigaction(SIGINT, &ours, &previous) == 0;
+    char buf[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        if (g_spoolInterrupted.load() != 0) {
+            interrupted = true;
+            ok = false;
+            break;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            reason = std::string("standard input: ") + std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        if (!WriteAll(fd, buf, static_cast<size_t>(n))) {
+            reason = "a temporary file for standard input: " + path + ": " + std::strerror(errno);
+            ok = false;
+            break;
+        }
+    }
+    if (installed) {
+        sigaction(SIGINT, &previous, nullptr);
+    }
+    if (close(fd) != 0 && ok) {
+        reason = "a temporary file for standard input: " + path + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        unlink(path.c_str());
+        spooled = false;
+    }
+    return ok;
+}
+
+bool StartsAsMetafile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    uint8_t head[6] = {};
+    const ssize_t n = read(fd, head, sizeof head);
+    close(fd);
+    if (n < 6) {
+        return false;
+    }
+    // The placeable header's key, or a plain header: type 1 or 2, nine 16-bit words.
+    const bool placeable = head[0] == 0xD7 && head[1] == 0xCD && head[2] == 0xC6 && head[3] == 0x9A;
+    const bool plain = (head[0] == 1 || head[0] == 2) && head[1] == 0 && head[2] == 9 &&
+                       head[3] == 0 && head[4] == 0 && (head[5] == 1 || head[5] == 3);
+    return placeable || plain;
+}
+
+} // namespace host

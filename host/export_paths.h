@@ -1,0 +1,41 @@
+// export_paths.h: the source and output of one export as the system sees them: a
+// source on standard input spooled to a private file, an output that is not a regular
+// file written directly, and the system's reason when either cannot be used.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// How the output is written.
+enum class OutputKind {
+    kFile,   // a regular file (or a new one): through a temporary file renamed over it
+    kDirect, // a pipe, a device, /dev/stdout: opened and written as it is
+    kStdout, // "-": standard output
+};
+
+// The kind of output path names: "-", a path that exists and is not a regular file or
+// a folder, a path under /dev or /proc, else a file.
+OutputKind ClassifyOutput(const std::string& path);
+
+// Opens a direct output for writing (truncating a regular file reached through it).
+// Returns the descriptor, or -1 with reason set to the system's text.
+int OpenDirectOutput(const std::string& path, std::string& reason);
+
+// The system's reason why the output path cannot be written, found by trying what the
+// export does (the folder, a file created in it); "" when nothing fails now.
+std::string OutputFailureReason(const std::string& path);
+
+// The system's reason why the source cannot be read; "" when it can be opened.
+std::string SourceFailureReason(const std::string& path);
+
+// Copies standard input into a new private temporary file (mode 0600) whose path is
+// returned in path; when standard input is a regular file it is read in place
+// (path becomes /dev/stdin, nothing is copied). False with reason on failure, and
+// interrupted true when Ctrl-C came while copying (the file is then removed).
+bool SpoolStandardInput(std::string& path, bool& spooled, std::string& reason, bool& interrupted);
+
+// True when the file's first bytes are a Windows Metafile's (placeable or plain).
+bool StartsAsMetafile(const std::string& path);
+
+} // namespace host
