@@ -211,21 +211,21 @@ void KeepSourcePixels(const FilterProcs& p, HGLOBAL setup, const ExportOptions& 
     if (!fromSource || (facts.dpi > 0 && facts.dpi <= kSourceDpiCap)) {
         return;
     }
-    int r = 0;
+    int rx = 0, ry = 0;
     double w = 0, h = 0;
     const int preferred = facts.dpi > 0 ? facts.dpi : s.xDpi;
-    if (!PixelsAtResolution(facts.width, facts.height, preferred, r, w, h)) {
+    if (!PixelsExactly(facts.width, facts.height, preferred, rx, ry, w, h)) {
         return; // no explicit size gives these pixels: the profile decides, the note says so
     }
     auto escape = [&](int32_t code, int32_t size, const void* v) {
         return p.escapeSetup(setup, code, size, reinterpret_cast<intptr_t>(v), nullptr, 0) == 0;
     };
     const int32_t explicitMode = 3;
-    const int32_t x = r;
+    const int32_t x = rx, y = ry;
     escape(QV_ESC_RESOLUTION_MODE, 4, &explicitMode);
     escape(QV_ESC_SIZE_MODE, 4, &explicitMode);
     escape(QV_ESC_X_RESOLUTION, 4, &x);
-    escape(QV_ESC_Y_RESOLUTION, 4, &x);
+    escape(QV_ESC_Y_RESOLUTION, 4, &y);
     escape(QV_ESC_WIDTH, 8, &w);
     escape(QV_ESC_HEIGHT, 8, &h);
 }

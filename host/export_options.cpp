@@ -235,6 +235,29 @@ bool PixelsAtResolution(long width, long height, int preferredDpi, int& dpi, dou
     return true;
 }
 
+bool PixelsExactly(long width, long height, int preferredDpi, int& xDpi, int& yDpi,
+                   double& widthInches, double& heightInches) {
+    int dpi = 0;
+    if (PixelsAtResolution(width, height, preferredDpi, dpi, widthInches, heightInches)) {
+        xDpi = yDpi = dpi;
+        return true;
+    }
+    // One side each: the preferred resolution within what keeps the side's inches in
+    // the range a setup takes (long sides need more, short sides less).
+    auto axis = [&](long pixels, int& r, double& inches) {
+        const long least = (pixels + 21) / 22;
+        const long most = static_cast<long>(static_cast<double>(pixels) / kMinInches);
+        long v = preferredDpi < least ? least : preferredDpi > most ? most : preferredDpi;
+        if (v < 1 || v > kMaxDpi || v < least || v > most) {
+            return false;
+        }
+        r = static_cast<int>(v);
+        inches = static_cast<double>(pixels) / static_cast<double>(v);
+        return true;
+    };
+    return axis(width, xDpi, widthInches) && axis(height, yDpi, heightInches);
+}
+
 bool NamesMetafile(const std::string& path) {
     const size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || path.size() - dot != 4) {

@@ -51,4 +51,10 @@ bool PixelsToResolutionAndSize(long width, long height, int& dpi, double& widthI
 bool PixelsAtResolution(long width, long height, int preferredDpi, int& dpi, double& widthInches,
                         double& heightInches);
 
+// The explicit resolutions and size that give exactly width x height pixels: one
+// resolution for both axes when one fits (preferredDpi when it does), else one per axis
+// (for sides further apart than one resolution allows). False when none fits.
+bool PixelsExactly(long width, long height, int preferredDpi, int& xDpi, int& yDpi,
+                   double& widthInches, double& heightInches);
+
 } // namespace host
