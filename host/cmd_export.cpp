@@ -246,9 +246,12 @@ void ReportFailure(int result, const ExportOptions& o, const std::string& source
         text = text.empty() ? shown : text;
     } else if (result == qv::ERR_SOURCE_OPEN) {
         reason = SourceFailureReason(source);
-        if (o.source == "-") {
-            text = "standard input";
-        }
+    }
+    // Standard input is named as such, not by the private file it was copied to.
+    const std::string named = "standard input";
+    for (size_t at = 0; o.source == "-" && (at = text.find(source, at)) != std::string::npos;
+         at += named.size()) {
+        text.replace(at, source.size(), named);
     }
     if (!reason.empty() && text.find(reason) == std::string::npos) {
         text += (text.empty() ? "" : ": ") + reason;

@@ -112,6 +112,10 @@ bool SpoolStandardInput(std::string& path, bool& spooled, std::string& reason, b
         reason = std::string("standard input: ") + std::strerror(errno);
         return false;
     }
+    if (isatty(STDIN_FILENO)) {
+        reason = "standard input: it is a terminal (give SOURCE - a picture through a pipe)";
+        return false;
+    }
     if (S_ISREG(st.st_mode) && lseek(STDIN_FILENO, 0, SEEK_CUR) == 0) {
         path = "/dev/stdin";
         return true;

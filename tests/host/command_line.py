@@ -215,9 +215,36 @@ def main():
     reader.join(30)
     check("a FIFO is written directly", r.returncode == 0 and got.get("data") == ref and
           os.listdir(work).count("fifo") == 1, text(r.stderr))
+    r = q.run(["export", "--quiet", "-", "empty.bmp"], stdin=b"")
+    check("an empty standard input", r.returncode == 1 and text(r.stderr) ==
+          "qorvu: export failed (6002): the source is not a picture format that can be read: "
+          "standard input\n", text(r.stderr))
+    master, slave = os.openpty()
+    r = subprocess.run([q.exe, "export", "-", "tty.bmp"], stdin=slave, env=q.env, cwd=work,
+                       capture_output=True, timeout=30)
+    os.close(slave)
+    os.close(master)
+    check("standard input on a terminal is refused at once", r.returncode == 1 and
+          "standard input: it is a terminal" in text(r.stderr), text(r.stderr))
     r = q.run(["export", "--quiet", "missing.png", "-"])
     check("a failed export writes nothing to standard output",
           r.returncode == 1 and r.stdout == b"", text(r.stderr))
+
+    # --- A plain export keeps the pixels whatever resolution the source states; a
+    # profile with a stored size or resolution keeps deciding.
+    picture = Image.fromarray(rng.integers(0, 256, (103, 150, 3), dtype=np.uint8))
+    for dpi, profile, size in [(None, [], (150, 104)), (72, [], (150, 104)),
+                               (300, [], (150, 104)), (600, [], (150, 104)),
+                               (1200, [], (150, 104)), (600, ["--profile", "Screen"], None),
+                               (None, ["--profile", "Web 800x600"], (800, 550)),
+                               (600, ["--profile", "Web 800x600"], (800, 550))]:
+        name = os.path.join(work, "dpi.png")
+        picture.save(name, **({"dpi": (dpi, dpi)} if dpi else {}))
+        r = q.run(["export", "--quiet", name, "-", *profile])
+        got = bmp_size(r.stdout) if r.returncode == 0 else text(r.stderr)
+        if size is None:  # the screen's 1920 x 1080 box at 96 dpi
+            size = (1573, 1080)
+        check(f"plain export of a {dpi} dpi source {profile}", got == size, f"{got}, want {size}")
 
     # --- The note when the written size differs from the source's.
     r = q.run(["export", "odd.png", "note.bmp"])
