@@ -14,6 +14,7 @@
 #include "host/export_paths.h"
 #include "host/export_report.h"
 #include "host/host.h"
+#include "host/interrupt_guard.h"
 #include "host/source_probe.h"
 #include "platform/result_codes.h"
 #include "vornex32/vornex32.h"
@@ -260,6 +261,13 @@ void ReportFailure(int result, const ExportOptions& o, const std::string& source
                  text.empty() ? "" : ": ", text.c_str());
 }
 
+// Ctrl-C before the export began: the message of a stopped export, exit 130.
+int Stopped(const char* when) {
+    std::fprintf(stderr, "qorvu: export failed (%d): %s: %s\n", qv::ERR_ABORTED,
+                 VxResultText(qv::ERR_ABORTED), when);
+    return kExitInterrupted;
+}
+
 // The export itself, on a setup with the options applied. source: the path the import
 // filter reads (a spooled copy of standard input, or o.source).
 int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o,
@@ -272,6 +280,9 @@ int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o,
     SourceFacts facts;
     if (!StartsAsMetafile(source)) {
         ProbeSource(ExecutableFolder(), source, facts);
+    }
+    if (Interrupted()) {
+        return Stopped("before the export began");
     }
     KeepSourcePixels(p, setup, o, settings, facts);
     if (!VxSetRequestText(source.c_str())) {
@@ -340,9 +351,7 @@ int PrepareSource(ExportOptions& o, std::string& source, std::string& spooled) {
     bool copied = false, interrupted = false;
     if (!SpoolStandardInput(source, copied, reason, interrupted)) {
         if (interrupted) {
-            std::fprintf(stderr, "qorvu: export failed (%d): %s: while reading standard input\n",
-                         qv::ERR_ABORTED, VxResultText(qv::ERR_ABORTED));
-            return kExitInterrupted;
+            return Stopped("while reading standard input");
         }
         return Fail("cannot read " + reason);
     }
@@ -362,7 +371,9 @@ void WarnIgnoredOptions(const ExportOptions& o, const EffectiveSettings& setting
 
 } // namespace
 
-int RunExport(const std::vector<std::string>& args) {
+namespace {
+
+int RunExportSteps(const std::vector<std::string>& args) {
     ExportOptions o;
     const std::string complaint = ParseExportOptions(args, o);
     if (!complaint.empty()) {
@@ -447,6 +458,15 @@ int RunExport(const std::vector<std::string>& args) {
     if (!spooled.empty()) {
         unlink(spooled.c_str());
     }
+    return status;
+}
+
+} // namespace
+
+int RunExport(const std::vector<std::string>& args) {
+    GuardInterrupts();
+    const int status = RunExportSteps(args);
+    ReleaseInterrupts();
     return status;
 }
 

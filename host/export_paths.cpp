@@ -2,25 +2,19 @@
 // reasons for failures, and spooling standard input.
 #include "host/export_paths.h"
 
+#include "host/interrupt_guard.h"
+
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 namespace host {
 namespace {
-
-std::atomic<int> g_spoolInterrupted{0};
-
-void OnSpoolInterrupt(int) {
-    g_spoolInterrupted.store(1);
-}
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -128,18 +122,12 @@ bool SpoolStandardInput(std::string& path, bool& spooled, std::string& reason, b
         return false;
     }
     spooled = true;
-    // Ctrl-C while copying stops the copy, so the temporary file can be removed.
-    struct sigaction ours {
-    }, previous{};
-    ours.sa_handler = OnSpoolInterrupt;
-    sigemptyset(&ours.sa_mask);
-    g_spoolInterrupted.store(0);
-    const bool installed = sigaction(SIGINT, &ours, &previous) == 0;
+    // Ctrl-C (with the guard on) stops the copy, so the temporary file can be removed.
     char buf[1 << 16];
     bool ok = true;
     for (;;) {
         const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-        if (g_spoolInterrupted.load() != 0) {
+        if (Interrupted()) {
             interrupted = true;
             ok = false;
             break;
@@ -160,9 +148,6 @@ bool SpoolStandardInput(std::string& path, bool& spooled, std::string& reason, b
             ok = false;
             break;
         }
-    }
-    if (installed) {
-        sigaction(SIGINT, &previous, nullptr);
     }
     if (close(fd) != 0 && ok) {
         reason = "a temporary file for standard input: " + path + ": " + std::strerror(errno);

@@ -32,7 +32,8 @@ std::string SourceFailureReason(const std::string& path);
 // Copies standard input into a new private temporary file (mode 0600) whose path is
 // returned in path; when standard input is a regular file it is read in place
 // (path becomes /dev/stdin, nothing is copied). False with reason on failure, and
-// interrupted true when Ctrl-C came while copying (the file is then removed).
+// interrupted true when Ctrl-C came while copying under GuardInterrupts (the file is
+// then removed).
 bool SpoolStandardInput(std::string& path, bool& spooled, std::string& reason, bool& interrupted);
 
 // True when the file's first bytes are a Windows Metafile's (placeable or plain).

@@ -290,6 +290,22 @@ def main():
     else:
         check("Ctrl-C reached an export", False, "every export finished first")
 
+    # Ctrl-C while standard input is being copied: exit 130, no copy left behind.
+    spool_dir = os.path.join(work, "spool")
+    os.makedirs(spool_dir)
+    p = subprocess.Popen([q.exe, "export", "-", os.path.join(work, "never.bmp")],
+                         env=dict(q.env, TMPDIR=spool_dir), stdin=subprocess.PIPE,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    p.stdin.write(png[:100])
+    p.stdin.flush()
+    time.sleep(0.3)
+    p.send_signal(signal.SIGINT)
+    _, err = p.communicate(timeout=30)
+    check("Ctrl-C while reading standard input", p.returncode == 130 and
+          "(901): the export was stopped: while reading standard input" in text(err) and
+          os.listdir(spool_dir) == [] and not os.path.exists(os.path.join(work, "never.bmp")),
+          f"status {p.returncode} [{text(err)}] left {os.listdir(spool_dir)}")
+
     # --- Printer modes: the same file with and without --save.
     q.printer(300)
     profile_file = os.path.join(q.windir, "qorvu32.INI")
