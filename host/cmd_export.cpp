@@ -336,10 +336,6 @@ int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o,
     return kExitOk;
 }
 
-} // namespace
-
-namespace {
-
 // The source the import filter reads: o.source, or standard input spooled to a private
 // file (spooled then names it, for removal). Returns kExitOk or the exit status.
 int PrepareSource(ExportOptions& o, std::string& source, std::string& spooled) {
@@ -368,10 +364,6 @@ void WarnIgnoredOptions(const ExportOptions& o, const EffectiveSettings& setting
         std::fprintf(stderr, "qorvu: warning: %s\n", w.c_str());
     }
 }
-
-} // namespace
-
-namespace {
 
 int RunExportSteps(const std::vector<std::string>& args) {
     ExportOptions o;
