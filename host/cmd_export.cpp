@@ -15,6 +15,7 @@
 #include "host/export_report.h"
 #include "host/host.h"
 #include "host/interrupt_guard.h"
+#include "host/keep_pixels.h"
 #include "host/source_probe.h"
 #include "platform/result_codes.h"
 #include "vornex32/vornex32.h"
@@ -194,43 +195,6 @@ int Fail(const std::string& message) {
     return kExitFailed;
 }
 
-// A plain export keeps the source's pixels: when the setup takes both its size and its
-// resolution from the source and no option set either, a source that states no
-// resolution, or one above what the filter takes from a source, gets the explicit
-// resolution and size that give its own pixels (as --pixels does).
-void KeepSourcePixels(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o,
-                      const EffectiveSettings& s, const SourceFacts& facts) {
-    constexpr int kSourceDpiCap = 400;
-    if (o.sizeMode || o.resolutionMode || facts.width == 0) {
-        return;
-    }
-    int32_t dpi[2] = {-1, -1};
-    double inches[2] = {-1, -1};
-    p.escapeSetup(setup, QV_ESC_GET_RESOLUTION, 0, 0, dpi, 0);
-    p.escapeSetup(setup, QV_ESC_GET_SIZE, 0, 0, inches, 0);
-    const bool fromSource = dpi[0] == 0 && dpi[1] == 0 && inches[0] == 0 && inches[1] == 0;
-    if (!fromSource || (facts.dpi > 0 && facts.dpi <= kSourceDpiCap)) {
-        return;
-    }
-    int rx = 0, ry = 0;
-    double w = 0, h = 0;
-    const int preferred = facts.dpi > 0 ? facts.dpi : s.xDpi;
-    if (!PixelsExactly(facts.width, facts.height, preferred, rx, ry, w, h)) {
-        return; // no explicit size gives these pixels: the profile decides, the note says so
-    }
-    auto escape = [&](int32_t code, int32_t size, const void* v) {
-        return p.escapeSetup(setup, code, size, reinterpret_cast<intptr_t>(v), nullptr, 0) == 0;
-    };
-    const int32_t explicitMode = 3;
-    const int32_t x = rx, y = ry;
-    escape(QV_ESC_RESOLUTION_MODE, 4, &explicitMode);
-    escape(QV_ESC_SIZE_MODE, 4, &explicitMode);
-    escape(QV_ESC_X_RESOLUTION, 4, &x);
-    escape(QV_ESC_Y_RESOLUTION, 4, &y);
-    escape(QV_ESC_WIDTH, 8, &w);
-    escape(QV_ESC_HEIGHT, 8, &h);
-}
-
 // The failure message: the code and its text, the detail, and the system's reason.
 void ReportFailure(int result, const ExportOptions& o, const std::string& source) {
     char detail[MAX_PATH] = {};
@@ -284,7 +248,7 @@ int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o,
     if (Interrupted()) {
         return Stopped("before the export began");
     }
-    KeepSourcePixels(p, setup, o, settings, facts);
+    KeepSourcePixels(p.escapeSetup, setup, o, settings.xDpi, facts);
     if (!VxSetRequestText(source.c_str())) {
         return Fail("the source path is too long");
     }
