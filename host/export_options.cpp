@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/setting_ids.h"
 #include "host/option_table.h"
 
 namespace host {
@@ -49,11 +50,11 @@ struct Named {
 };
 
 constexpr Named kColors[] = {{"2", 140}, {"16", 144}, {"256", 145}, {"24", 146}};
-constexpr Named kTranslations[] = {{"normal", 103},
-                                   {"inverse", 104},
-                                   {"inverse-grays", 105},
-                                   {"gray", 106},
-                                   {"inverse-gray", 107}};
+constexpr Named kTranslations[] = {{"normal", static_cast<int>(qv::kColorNormal)},
+                                   {"inverse", static_cast<int>(qv::kColorInverse)},
+                                   {"inverse-grays", static_cast<int>(qv::kColorInverseGrays)},
+                                   {"gray", static_cast<int>(qv::kColorGray)},
+                                   {"inverse-gray", static_cast<int>(qv::kColorInverseGray)}};
 constexpr Named kModes[] = {{"screen", 0}, {"printer", 1}, {"source", 2}};
 
 template <size_t N>
@@ -173,12 +174,12 @@ constexpr Row kExportRows[] = {
      }},
     {"--os2", nullptr, "the OS/2 1.x layout (never compressed)",
      [](ExportOptions& o, const std::string&) {
-         o.fileType = 332;
+         o.fileType = static_cast<int>(qv::kFileOs2);
          return std::string();
      }},
     {"--win3", nullptr, "the Windows 3.x layout",
      [](ExportOptions& o, const std::string&) {
-         o.fileType = 331;
+         o.fileType = static_cast<int>(qv::kFileWin3);
          return std::string();
      }},
     {"--resolution", "screen|printer|source|DPI[xDPI]", "the output resolution", ParseResolution},

@@ -17,11 +17,13 @@ constexpr const char* kOtherExtensions[] = {"png",  "jpg", "jpeg", "gif", "tif",
                                             "webp", "ppm", "pgm",  "pbm", "pnm",  "pam",
                                             "wmf",  "emf", "svg",  "pdf", "heic", "avif"};
 
-int Key(const std::string& file, const std::string& profile, const char* key, int fallback) {
+template <typename T>
+T Key(const std::string& file, const std::string& profile, const char* key, T fallback) {
     if (file.empty() || profile.empty()) {
         return fallback;
     }
-    return static_cast<int>(GetPrivateProfileIntA(profile.c_str(), key, fallback, file.c_str()));
+    return static_cast<T>(
+        GetPrivateProfileIntA(profile.c_str(), key, static_cast<INT>(fallback), file.c_str()));
 }
 
 double InchesKey(const std::string& file, const std::string& profile, const char* key,
@@ -51,11 +53,11 @@ std::string Inches(double v) {
 
 std::string SizeText(const EffectiveSettings& s, int sourceDpi) {
     switch (s.sizeMode) {
-    case 600:
+    case qv::kSizeScreen:
         return "the screen's size";
-    case 601:
+    case qv::kSizePrinter:
         return "the printer's page";
-    case 602:
+    case qv::kSizeSource:
         return sourceDpi > 0 ? "the source's own size"
                              : Inches(s.width) + " x " + Inches(s.height) + " in";
     default:
@@ -65,11 +67,11 @@ std::string SizeText(const EffectiveSettings& s, int sourceDpi) {
 
 std::string ResolutionText(const EffectiveSettings& s, int sourceDpi) {
     switch (s.resolutionMode) {
-    case 307:
+    case qv::kResScreen:
         return "the screen's resolution";
-    case 308:
+    case qv::kResPrinter:
         return "the printer's resolution";
-    case 309:
+    case qv::kResSource:
         if (sourceDpi > 400) {
             return "400 dpi (the source's " + std::to_string(sourceDpi) + " dpi, capped)";
         }
@@ -93,22 +95,26 @@ EffectiveSettings ReadEffectiveSettings(const std::string& file, const std::stri
     s.width = InchesKey(file, profile, "Width", s.width);
     s.height = InchesKey(file, profile, "Height", s.height);
     if (o.colorEscape) {
-        constexpr int kFormats[] = {215, 219, 221, 222}; // for escapes 140, 144, 145, 146
+        // Escape 9's values 140, 144, 145, 146, in the order of the formats.
+        constexpr uint32_t kFormats[] = {qv::kFormatBiLevel, qv::kFormat16, qv::kFormat256,
+                                         qv::kFormat24};
         const int e = *o.colorEscape;
         s.colorFormat = kFormats[e == 140 ? 0 : e == 144 ? 1 : e == 145 ? 2 : 3];
     }
     if (o.compressionEscape) {
-        s.compression = *o.compressionEscape == kCompressionRle ? 228 : 224;
+        s.compression =
+            *o.compressionEscape == kCompressionRle ? qv::kCompressRle : qv::kCompressNone;
     }
     if (o.fileType) {
-        s.fileType = *o.fileType;
+        s.fileType = static_cast<uint32_t>(*o.fileType);
     }
+    // Escapes 18 and 19 take the modes as 0 (screen) to 3 (explicit), in id order.
     if (o.resolutionMode) {
-        s.resolutionMode = 307 + *o.resolutionMode;
+        s.resolutionMode = qv::kResScreen + static_cast<uint32_t>(*o.resolutionMode);
         s.xDpi = *o.resolutionMode == 3 ? o.xDpi : s.xDpi;
     }
     if (o.sizeMode) {
-        s.sizeMode = 600 + *o.sizeMode;
+        s.sizeMode = qv::kSizeScreen + static_cast<uint32_t>(*o.sizeMode);
         s.width = *o.sizeMode == 3 ? o.widthInches : s.width;
         s.height = *o.sizeMode == 3 ? o.heightInches : s.height;
     }
@@ -124,11 +130,11 @@ EffectiveSettings ReadEffectiveSettings(const std::string& file, const std::stri
 std::vector<std::string> IgnoredOptionWarnings(const ExportOptions& o, const EffectiveSettings& s) {
     std::vector<std::string> out;
     if (o.compressionEscape && *o.compressionEscape == kCompressionRle) {
-        if (s.colorFormat == 215 || s.colorFormat == 222) {
+        if (s.colorFormat == qv::kFormatBiLevel || s.colorFormat == qv::kFormat24) {
             out.push_back(std::string("--rle has no effect at ") +
-                          (s.colorFormat == 215 ? "2" : "24") +
+                          (s.colorFormat == qv::kFormatBiLevel ? "2" : "24") +
                           " colours: the file is written uncompressed");
-        } else if (s.fileType == 332) {
+        } else if (s.fileType == qv::kFileOs2) {
             out.push_back("--rle has no effect in the OS/2 layout, which has no compression");
         }
     }

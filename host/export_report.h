@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/setting_ids.h"
 #include "host/export_options.h"
 
 namespace host {

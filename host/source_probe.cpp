@@ -18,9 +18,6 @@
 namespace host {
 namespace {
 
-constexpr uint32_t kOpSetUnits = 0x0209;
-constexpr uint32_t kOpImageControl = 0x040A;
-constexpr int32_t kImageBegin = -5;
 constexpr int32_t kRasterDriver = 100; // DriverInfoTable entry 0 of the raster driver
 constexpr int32_t kProbeDone = 1;      // refuses IMAGE_BEGIN: the probe has what it needs
 constexpr int16_t kUnitsMillimetres = 1;
@@ -45,11 +42,11 @@ T Get(const uint8_t* record, size_t offset) {
 
 void Command(const uint8_t* record) {
     const uint32_t opcode = Get<uint32_t>(record, 0);
-    if (opcode == kOpSetUnits && Get<int16_t>(record, 16) == kUnitsMillimetres) {
+    if (opcode == qv::OP_SET_UNITS && Get<int16_t>(record, 16) == kUnitsMillimetres) {
         const double mmPerUnit = Get<double>(record, 24);
         const double ppi = mmPerUnit > 0 ? 25.4 / mmPerUnit : 0;
         g_probe.facts.dpi = ppi >= 1 && ppi < 65536 ? static_cast<int>(std::lround(ppi)) : 0;
-    } else if (opcode == kOpImageControl && Get<int32_t>(record, 16) == kImageBegin) {
+    } else if (opcode == qv::OP_IMAGE_CONTROL && Get<int32_t>(record, 16) == qv::IMAGE_BEGIN) {
         g_probe.facts.width = Get<uint32_t>(record, 28);
         g_probe.facts.height = Get<uint32_t>(record, 32);
         g_probe.sawImage = true;
