@@ -221,9 +221,9 @@ void ReportFailure(int result, const ExportOptions& o, const std::string& source
     } else if (result == qv::ERR_SOURCE_OPEN) {
         reason = SourceFailureReason(source);
     }
-    // Standard input is named as such, not by the private file it was copied to.
-    const std::string named = "standard input";
-    for (size_t at = 0; o.source == "-" && (at = text.find(source, at)) != std::string::npos;
+    // A copied source is named as given, not by the private file it was copied to.
+    const std::string named = o.source == "-" ? std::string("standard input") : o.source;
+    for (size_t at = 0; source != o.source && (at = text.find(source, at)) != std::string::npos;
          at += named.size()) {
         text.replace(at, source.size(), named);
     }
@@ -309,18 +309,15 @@ int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o,
     return kExitOk;
 }
 
-// The source the import filter reads: o.source, or standard input spooled to a private
-// file (spooled then names it, for removal). Returns kExitOk or the exit status.
+// The source the import filter reads: o.source, or a private copy of standard input or
+// of a pipe (spooled then names it, for removal). Returns kExitOk or the exit status.
 int PrepareSource(ExportOptions& o, std::string& source, std::string& spooled) {
-    source = o.source;
-    if (o.source != "-") {
-        return kExitOk;
-    }
     std::string reason;
     bool copied = false, interrupted = false;
-    if (!SpoolStandardInput(source, copied, reason, interrupted)) {
+    if (!PrepareSourceFile(o.source, source, copied, reason, interrupted)) {
         if (interrupted) {
-            return Stopped("while reading standard input");
+            return Stopped(o.source == "-" ? "while reading standard input"
+                                           : "while reading the source");
         }
         return Fail("cannot read " + reason);
     }

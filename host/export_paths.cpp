@@ -99,9 +99,77 @@ std::string SourceFailureReason(const std::string& path) {
     return folder ? std::strerror(EISDIR) : std::string();
 }
 
-bool SpoolStandardInput(std::string& path, bool& spooled, std::string& reason, bool& interrupted) {
+namespace {
+
+// Copies fd (named shown in messages) into a new private temporary file.
+bool Spool(int fd, const std::string& shown, std::string& path, bool& spooled, std::string& reason,
+           bool& interrupted) {
+    const char* tmp = getenv("TMPDIR");
+    path = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/qorvu-stdin-XXXXXX";
+    const int out = mkstemp(path.data()); // mode 0600: private to this user
+    if (out < 0) {
+        reason = "a temporary file for " + shown + ": " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    spooled = true;
+    // Ctrl-C (with the guard on) stops the copy, so the temporary file can be removed.
+    char buf[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (Interrupted()) {
+            interrupted = true;
+            ok = false;
+            break;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            reason = shown + ": " + std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        if (!WriteAll(out, buf, static_cast<size_t>(n))) {
+            reason = "a temporary file for " + shown + ": " + path + ": " + std::strerror(errno);
+            ok = false;
+            break;
+        }
+    }
+    if (close(out) != 0 && ok) {
+        reason = "a temporary file for " + shown + ": " + path + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        unlink(path.c_str());
+        spooled = false;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool PrepareSourceFile(const std::string& given, std::string& path, bool& spooled,
+                       std::string& reason, bool& interrupted) {
     spooled = interrupted = false;
+    path = given;
     struct stat st {};
+    if (given != "-") {
+        if (stat(given.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+            return true;
+        }
+        const int fd = open(given.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            reason = given + ": " + std::strerror(errno);
+            return false;
+        }
+        const bool ok = Spool(fd, given, path, spooled, reason, interrupted);
+        close(fd);
+        return ok;
+    }
     if (fstat(STDIN_FILENO, &st) != 0) {
         reason = std::string("standard input: ") + std::strerror(errno);
         return false;
@@ -114,50 +182,7 @@ bool SpoolStandardInput(std::string& path, bool& spooled, std::string& reason, b
         path = "/dev/stdin";
         return true;
     }
-    const char* tmp = getenv("TMPDIR");
-    path = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/qorvu-stdin-XXXXXX";
-    const int fd = mkstemp(path.data()); // mode 0600: private to this user
-    if (fd < 0) {
-        reason = "a temporary file for standard input: " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    spooled = true;
-    // Ctrl-C (with the guard on) stops the copy, so the temporary file can be removed.
-    char buf[1 << 16];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-        if (Interrupted()) {
-            interrupted = true;
-            ok = false;
-            break;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            reason = std::string("standard input: ") + std::strerror(errno);
-            ok = false;
-            break;
-        }
-        if (n == 0) {
-            break;
-        }
-        if (!WriteAll(fd, buf, static_cast<size_t>(n))) {
-            reason = "a temporary file for standard input: " + path + ": " + std::strerror(errno);
-            ok = false;
-            break;
-        }
-    }
-    if (close(fd) != 0 && ok) {
-        reason = "a temporary file for standard input: " + path + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) {
-        unlink(path.c_str());
-        spooled = false;
-    }
-    return ok;
+    return Spool(STDIN_FILENO, "standard input", path, spooled, reason, interrupted);
 }
 
 bool StartsAsMetafile(const std::string& path) {

@@ -29,12 +29,16 @@ std::string OutputFailureReason(const std::string& path);
 // The system's reason why the source cannot be read; "" when it can be opened.
 std::string SourceFailureReason(const std::string& path);
 
-// Copies standard input into a new private temporary file (mode 0600) whose path is
-// returned in path; when standard input is a regular file it is read in place
-// (path becomes /dev/stdin, nothing is copied). False with reason on failure, and
-// interrupted true when Ctrl-C came while copying under GuardInterrupts (the file is
-// then removed).
-bool SpoolStandardInput(std::string& path, bool& spooled, std::string& reason, bool& interrupted);
+// The file the import filter reads for the SOURCE operand given: "-" is standard
+// input, and standard input or a given path that is a pipe or a device (a process
+// substitution's /dev/fd/N) is copied into a new private temporary file (mode 0600),
+// because the readers seek and the source is read twice (its size first). Standard
+// input that is a regular file is read in place (/dev/stdin); a given path that is a
+// regular file, a folder or nothing is left to the import filter. Returns false with
+// reason on failure, interrupted true when Ctrl-C came while copying under
+// GuardInterrupts (the copy is then removed); spooled says whether path is a copy.
+bool PrepareSourceFile(const std::string& given, std::string& path, bool& spooled,
+                       std::string& reason, bool& interrupted);
 
 // True when the file's first bytes are a Windows Metafile's (placeable or plain).
 bool StartsAsMetafile(const std::string& path);

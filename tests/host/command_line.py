@@ -215,6 +215,19 @@ def main():
     reader.join(30)
     check("a FIFO is written directly", r.returncode == 0 and got.get("data") == ref and
           os.listdir(work).count("fifo") == 1, text(r.stderr))
+    source_fifo = os.path.join(work, "source.fifo")
+    os.mkfifo(source_fifo)
+
+    def feed():
+        with open(source_fifo, "wb") as f:
+            f.write(png)
+
+    writer = threading.Thread(target=feed)
+    writer.start()
+    r = q.run(["export", "--quiet", source_fifo, "-"])
+    writer.join(30)
+    check("a SOURCE that is a pipe (as <(...) gives) is read once, whole",
+          r.returncode == 0 and r.stdout == ref, text(r.stderr))
     r = q.run(["export", "--quiet", "-", "empty.bmp"], stdin=b"")
     check("an empty standard input", r.returncode == 1 and text(r.stderr) ==
           "qorvu: export failed (6002): the source is not a picture format that can be read: "
