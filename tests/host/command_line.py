@@ -282,13 +282,17 @@ def main():
     dest = os.path.join(stop_dir, "big.bmp")
     with open(dest, "wb") as f:
         f.write(b"the old destination")
-    for delay in (0.35, 0.2, 0.1, 0.05):
+    # Too late (the export finished) tries earlier; too early (the process had not yet
+    # started its handlers, so SIGINT ended it) tries later.
+    for delay in (0.35, 0.2, 0.1, 0.6, 0.05, 1.0):
         p = subprocess.Popen([q.exe, "export", big, dest, "--colors", "256"], env=q.env,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         time.sleep(delay)
         if p.poll() is None:
             p.send_signal(signal.SIGINT)
         _, err = p.communicate(timeout=60)
+        if p.returncode == -signal.SIGINT:
+            continue
         if p.returncode == 0:
             with open(dest, "wb") as f:
                 f.write(b"the old destination")
