@@ -13,6 +13,7 @@ namespace {
 struct CommandHelp {
     const char* name;
     const char* synopsis; // after "qorvu "
+    const char* brief;    // one line for the overview
     const char* summary;
     std::string (*options)(); // null: the synopsis says it all
 };
@@ -23,21 +24,23 @@ std::string NoOptions() {
 
 constexpr CommandHelp kHelp[] = {
     {"export", "export SOURCE OUTPUT [options]",
+     "write SOURCE as a BMP file; - is standard input or output",
      "Writes SOURCE (PNG, JPEG, GIF, TIFF, WebP, PNM/PAM, BMP or a Windows Metafile) as a BMP\n"
      "file. SOURCE - reads standard input, OUTPUT - writes standard output. Without size\n"
      "options, a profile that takes its size from the source keeps the picture's pixels.",
      ExportOptionHelp},
-    {"profiles", "profiles [--profile-file PATH]",
+    {"profiles", "profiles [--profile-file PATH]", "list the profiles, mark the current one",
      "Lists the profiles of the profile file and marks the current one with '*'.", NoOptions},
-    {"edit", "edit [--profile-file PATH] [--script FILE] [--callback]",
+    {"edit", "edit [--profile-file PATH] [--script FILE] [--callback]", "the profile dialog",
      "Shows the profile dialog in the terminal; --script FILE plays a script of user actions\n"
      "instead and prints the dialog's final state; --callback runs it with a host callback.",
      NoOptions},
-    {"info", "info",
+    {"info", "info", "versions, filter definition, devices, profile file",
      "Shows the filter's file and version, the Windows directory, the display, the default\n"
      "printer and the profile file.",
      NoOptions},
-    {"help", "help [COMMAND]", "Shows this help, or a command's.", NoOptions},
+    {"help", "help [COMMAND]", "this help, or a command's", "Shows this help, or a command's.",
+     NoOptions},
 };
 
 const CommandHelp* FindHelp(const std::string& command) {
@@ -81,9 +84,9 @@ int PrintHelp(const std::string& command) {
     std::printf("qorvu: writes pictures as Windows bitmap (BMP) files through the qorvu32.FLT "
                 "filter\n\nusage:\n");
     for (const CommandHelp& h : kHelp) {
-        std::printf("  qorvu %s\n", h.synopsis);
+        std::printf("  qorvu %s\n      %s\n", h.synopsis, h.brief);
     }
-    std::printf("  qorvu --version\n\n"
+    std::printf("  qorvu --version\n      the host's, the filter's and the libraries' versions\n\n"
                 "Every command takes --help. 'qorvu help export' lists the export options;\n"
                 "'man qorvu' tells the whole story. Options take their value as --opt VALUE or\n"
                 "--opt=VALUE; -- ends the options.\n\n"
