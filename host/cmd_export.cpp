@@ -1,6 +1,8 @@
 // cmd_export.cpp: `qorvu export SOURCE OUTPUT [options]`: a setup from the profile
 // file, the options applied through the filter's escapes (and, for the settings no
-// escape reaches, through a private copy of the profile file), then one export.
+// escape reaches, through a private copy of the profile file), then one export;
+// with --save, after it succeeded, the given settings go into the profile file in
+// one replacement (profile_save.cpp).
 #include <errno.h>
 #include <unistd.h>
 
@@ -11,12 +13,13 @@
 
 #include "base/setting_ids.h"
 #include "filter_api.h"
+#include "host/export_interrupt.h"
 #include "host/export_options.h"
 #include "host/export_paths.h"
 #include "host/export_report.h"
 #include "host/host.h"
-#include "host/interrupt_guard.h"
 #include "host/keep_pixels.h"
+#include "host/profile_save.h"
 #include "host/source_probe.h"
 #include "platform/result_codes.h"
 #include "vornex32/vornex32.h"
@@ -105,13 +108,13 @@ bool HasProfile(const std::string& file, const std::string& name) {
 // holding the built-in defaults) with the overrides written into profile. Returns
 // its path, or "" on failure.
 std::string MakeOverrideFile(const std::string& file, std::string& profile) {
-    char dir[MAX_PATH] = {}, temp[MAX_PATH] = {};
-    if (GetTempPathA(MAX_PATH, dir) == 0 || GetTempFileNameA(dir, "QVX", 0, temp) == 0) {
+    const std::string temp = NewScratchFile(std::string(), "copy");
+    if (temp.empty()) {
         return {};
     }
     if (!file.empty()) {
         if (!CopyFileWhole(file, temp)) {
-            DeleteFileA(temp);
+            DeleteFileA(temp.c_str());
             return {};
         }
         return temp;
@@ -129,13 +132,14 @@ std::string MakeOverrideFile(const std::string& file, std::string& profile) {
                                         {"Height", "5.00"},
                                         {"Line Mode", std::to_string(qv::kLineModeDefault)}};
     profile = kOverrideProfile;
-    bool ok = WritePrivateProfileStringA(kIndexSection, profile.c_str(), "qorvu.1", temp) != 0;
+    bool ok =
+        WritePrivateProfileStringA(kIndexSection, profile.c_str(), "qorvu.1", temp.c_str()) != 0;
     for (const auto& kv : kDefaults) {
-        ok = ok &&
-             WritePrivateProfileStringA(profile.c_str(), kv[0].c_str(), kv[1].c_str(), temp) != 0;
+        ok = ok && WritePrivateProfileStringA(profile.c_str(), kv[0].c_str(), kv[1].c_str(),
+                                              temp.c_str()) != 0;
     }
     if (!ok) {
-        DeleteFileA(temp);
+        DeleteFileA(temp.c_str());
         return {};
     }
     return temp;
@@ -164,9 +168,11 @@ bool WriteProfileKeys(const ExportOptions& o, const std::string& file, const std
     return ok;
 }
 
-// Applies the escapes; the complaint of the first that the filter refuses, else "".
-std::string ApplyEscapes(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o) {
-    const int32_t save = o.save ? 1 : 0;
+// Applies the escapes, with writeProfile also into the setup's profile file; the
+// complaint of the first that the filter refuses, else "".
+std::string ApplyEscapes(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o,
+                         bool writeProfile) {
+    const int32_t save = writeProfile ? 1 : 0;
     auto escape = [&](int32_t code, int32_t size, intptr_t input) {
         return p.escapeSetup(setup, code, size, input, nullptr, save) == 0;
     };
@@ -246,7 +252,7 @@ int Stopped(const char* when) {
 int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o,
                     const std::string& source, const EffectiveSettings& settings,
                     const std::string& profile) {
-    const std::string refused = ApplyEscapes(p, setup, o);
+    const std::string refused = ApplyEscapes(p, setup, o, false);
     if (!refused.empty()) {
         return Fail(refused);
     }
@@ -262,6 +268,9 @@ int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o,
         return Fail("the source path is too long");
     }
     VxSetProgressDisplay(o.quiet ? FALSE : TRUE);
+    if (Interrupted()) {
+        return Stopped("before the export began");
+    }
 
     ExportFileSpec spec = {};
     PictureRecord picture = {};
@@ -328,6 +337,27 @@ int PrepareSource(ExportOptions& o, std::string& source, std::string& spooled) {
     return kExitOk;
 }
 
+// --save, after the export succeeded: every given setting into profile of file, as
+// one replacement of the file. The filter writes its own keys, through the same
+// escapes on a setup of the staging copy, so the saved text is the filter's.
+int SaveExportSettings(const FilterProcs& p, HMODULE filter, const ExportOptions& o,
+                       const std::string& file, const std::string& profile) {
+    const std::string failure = SaveSettings(file, [&](const std::string& staging) {
+        if (!WriteProfileKeys(o, staging, profile, true)) {
+            return ReasonText(GetLastError());
+        }
+        const HGLOBAL setup = p.createSetup(filter, staging.c_str(), profile.c_str(), nullptr);
+        if (setup == 0) {
+            return ReasonText(ERROR_NOT_ENOUGH_MEMORY);
+        }
+        const bool refused = !ApplyEscapes(p, setup, o, true).empty();
+        const DWORD error = GetLastError();
+        p.destroySetup(setup);
+        return refused ? ReasonText(error) : std::string();
+    });
+    return failure.empty() ? kExitOk : Fail(failure);
+}
+
 // Prints the warnings for options that will change nothing.
 void WarnIgnoredOptions(const ExportOptions& o, const EffectiveSettings& settings) {
     for (const std::string& w : IgnoredOptionWarnings(o, settings)) {
@@ -335,7 +365,9 @@ void WarnIgnoredOptions(const ExportOptions& o, const EffectiveSettings& setting
     }
 }
 
-int RunExportSteps(const std::vector<std::string>& args) {
+} // namespace
+
+int RunExport(const std::vector<std::string>& args) {
     ExportOptions o;
     const std::string complaint = ParseExportOptions(args, o);
     if (!complaint.empty()) {
@@ -347,10 +379,13 @@ int RunExportSteps(const std::vector<std::string>& args) {
     if (o.source.size() >= MAX_PATH || o.output.size() >= MAX_PATH) {
         return Fail("paths of 260 characters or more cannot be exported");
     }
+    HoldInterrupts();
+    SweepTemporaryFolder();
     std::string file = LocateProfileFile(o.profileFile);
     if (!o.profileFile.empty() && file.empty()) {
         return Fail("profile file " + o.profileFile + " not found");
     }
+    SweepProfileFolder(file);
     std::string profile = o.profile;
     if (!file.empty()) {
         if (profile.empty()) {
@@ -375,17 +410,17 @@ int RunExportSteps(const std::vector<std::string>& args) {
         return status;
     }
 
-    // Settings that no escape reaches, and the modes (a device's mode takes the device's
-    // values only when the profile is loaded): into the real profile with --save, else
-    // into a private copy that lives for this export only.
+    // Settings that no escape reaches, and the modes when one is the printer's (its
+    // resolution and page are taken only when the profile is loaded), go into a private
+    // copy that lives for this export only; --save writes them, with the rest, once the
+    // export has succeeded.
+    const std::string profileFile = file;
     std::string temp;
-    if (o.save) {
-        if (!WriteProfileKeys(o, file, profile, true)) {
-            return Fail("the settings cannot be saved into " + file);
-        }
-    } else if (o.fileType || o.colorMode || o.resolutionMode || o.sizeMode) {
+    const bool printerMode = (o.resolutionMode && *o.resolutionMode == kModePrinter) ||
+                             (o.sizeMode && *o.sizeMode == kModePrinter);
+    if (o.fileType || o.colorMode || printerMode) {
         temp = MakeOverrideFile(file, profile);
-        if (temp.empty() || !WriteProfileKeys(o, temp, profile, true)) {
+        if (temp.empty() || !WriteProfileKeys(o, temp, profile, printerMode)) {
             if (!temp.empty()) {
                 DeleteFileA(temp.c_str());
             }
@@ -409,6 +444,9 @@ int RunExportSteps(const std::vector<std::string>& args) {
         } else {
             status = ExportWithSetup(p, setup, o, source, settings, profile);
             p.destroySetup(setup);
+            if (status == kExitOk && o.save) {
+                status = SaveExportSettings(p, filter, o, profileFile, profile);
+            }
         }
     }
     if (filter != 0) {
@@ -420,15 +458,6 @@ int RunExportSteps(const std::vector<std::string>& args) {
     if (!spooled.empty()) {
         unlink(spooled.c_str());
     }
-    return status;
-}
-
-} // namespace
-
-int RunExport(const std::vector<std::string>& args) {
-    GuardInterrupts();
-    const int status = RunExportSteps(args);
-    ReleaseInterrupts();
     return status;
 }
 

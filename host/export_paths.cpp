@@ -2,7 +2,7 @@
 // reasons for failures, and spooling standard input.
 #include "host/export_paths.h"
 
-#include "host/interrupt_guard.h"
+#include "host/export_interrupt.h"
 
 #include <errno.h>
 #include <fcntl.h>

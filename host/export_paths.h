@@ -36,7 +36,7 @@ std::string SourceFailureReason(const std::string& path);
 // input that is a regular file is read in place (/dev/stdin); a given path that is a
 // regular file, a folder or nothing is left to the import filter. Returns false with
 // reason on failure, interrupted true when Ctrl-C came while copying under
-// GuardInterrupts (the copy is then removed); spooled says whether path is a copy.
+// HoldInterrupts (the copy is then removed); spooled says whether path is a copy.
 bool PrepareSourceFile(const std::string& given, std::string& path, bool& spooled,
                        std::string& reason, bool& interrupted);
 
