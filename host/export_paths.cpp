@@ -3,6 +3,7 @@
 #include "host/export_paths.h"
 
 #include "host/export_interrupt.h"
+#include "w32/scratch.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -105,12 +106,19 @@ namespace {
 bool Spool(int fd, const std::string& shown, std::string& path, bool& spooled, std::string& reason,
            bool& interrupted) {
     const char* tmp = getenv("TMPDIR");
-    path = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/qorvu-stdin-XXXXXX";
-    const int out = mkstemp(path.data()); // mode 0600: private to this user
+    std::string folder = tmp != nullptr && *tmp ? tmp : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    // A scratch file (mode 0600: private to this user), so that a run killed while it
+    // exists leaves one that the next run's sweep of the folder removes.
+    char name[MAX_PATH] = {};
+    const int out = W32CreateScratchFile(folder.c_str(), "stdin", 0600, name, sizeof name);
     if (out < 0) {
-        reason = "a temporary file for " + shown + ": " + path + ": " + std::strerror(errno);
+        reason = "a temporary file for " + shown + " in " + folder + ": " + std::strerror(errno);
         return false;
     }
+    path = name;
     spooled = true;
     // Ctrl-C (with the guard on) stops the copy, so the temporary file can be removed.
     char buf[1 << 16];

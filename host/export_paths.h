@@ -31,7 +31,8 @@ std::string SourceFailureReason(const std::string& path);
 
 // The file the import filter reads for the SOURCE operand given: "-" is standard
 // input, and standard input or a given path that is a pipe or a device (a process
-// substitution's /dev/fd/N) is copied into a new private temporary file (mode 0600),
+// substitution's /dev/fd/N) is copied into a new private scratch file (mode 0600,
+// w32/scratch.h: a killed run's copy is swept by a later run),
 // because the readers seek and the source is read twice (its size first). Standard
 // input that is a regular file is read in place (/dev/stdin); a given path that is a
 // regular file, a folder or nothing is left to the import filter. Returns false with

@@ -323,6 +323,23 @@ def main():
           os.listdir(spool_dir) == [] and not os.path.exists(os.path.join(work, "never.bmp")),
           f"status {p.returncode} [{text(err)}] left {os.listdir(spool_dir)}")
 
+    # SIGKILL while standard input is being copied leaves the copy; the next run
+    # removes it.
+    p = subprocess.Popen([q.exe, "export", "-", os.path.join(work, "never.bmp")],
+                         env=dict(q.env, TMPDIR=spool_dir), stdin=subprocess.PIPE,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    p.stdin.write(png[:100])
+    p.stdin.flush()
+    time.sleep(0.3)
+    p.kill()
+    p.communicate(timeout=30)
+    left = os.listdir(spool_dir)
+    r = subprocess.run([q.exe, "export", "--quiet", "-", os.path.join(work, "after.bmp")],
+                       env=dict(q.env, TMPDIR=spool_dir), input=png, capture_output=True)
+    check("a copy of standard input left by SIGKILL goes at the next run",
+          len(left) == 1 and left[0].startswith(".qv-stdin-") and r.returncode == 0 and
+          os.listdir(spool_dir) == [], f"left {left}, then {os.listdir(spool_dir)}")
+
     # --- Printer modes: the same file with and without --save.
     q.printer(300)
     profile_file = os.path.join(q.windir, "qorvu32.INI")
