@@ -268,6 +268,7 @@ int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o,
         return Fail("the source path is too long");
     }
     VxSetProgressDisplay(o.quiet ? FALSE : TRUE);
+    VxSetMemoryLimit(o.memoryLimit);
     if (Interrupted()) {
         return Stopped("before the export began");
     }
@@ -333,7 +334,10 @@ int PrepareSource(ExportOptions& o, std::string& source, std::string& spooled) {
     if (copied) {
         spooled = source;
     }
-    o.vector = o.vector || StartsAsMetafile(source);
+    // Without a name to go by (standard input), a metafile is told by its first bytes.
+    if (o.source == "-") {
+        o.vector = o.vector || StartsAsMetafile(source);
+    }
     return kExitOk;
 }
 

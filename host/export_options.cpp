@@ -199,6 +199,8 @@ constexpr Row kExportRows[] = {
          o.save = true;
          return std::string();
      }},
+    {"--memory-limit", "BYTES[K|M|G]", "the most memory decoding the source may take (default 1G)",
+     [](ExportOptions& o, const std::string& s) { return ParseMemoryLimit(s, o.memoryLimit); }},
     {"--quiet", nullptr, "no progress display and no note about the size",
      [](ExportOptions& o, const std::string&) {
          o.quiet = true;

@@ -2,6 +2,7 @@
 // interfaces take (escape values, profile keys).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ struct ExportOptions {
     double widthInches = 0, heightInches = 0;         // with sizeMode 3
     bool vector = false, save = false, quiet = false; // vector: also for metafile sources
     bool pixels = false;                              // --pixels gave the resolution and size
-    bool help = false; // --help: show the command's help, do nothing else
+    bool help = false;        // --help: show the command's help, do nothing else
+    uint64_t memoryLimit = 0; // --memory-limit in bytes; 0: the default budget
 };
 
 // Escape 9's colour format values, escape 18/19's mode values and escape 10's.
@@ -39,6 +41,10 @@ std::string ExportOptionHelp();
 
 // True when a source path names a metafile by its extension (.wmf, any case).
 bool NamesMetafile(const std::string& path);
+
+// --memory-limit: bytes, or a number with K, M or G (1024 based); at least 1 MiB.
+// Returns an empty string and sets bytes, or the complaint.
+std::string ParseMemoryLimit(const std::string& s, uint64_t& bytes);
 
 // --pixels W x H as an explicit resolution and the size in inches that gives it: one
 // resolution for both axes, as small as keeps both sides within the largest size a
