@@ -10,11 +10,13 @@
 // the dialog ended with OK or Cancel (and the script ran without a failing line), 1 when it could
 // not run, 2 for a usage error.
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "filter_api.h"
 #include "host/host.h"
+#include "host/option_table.h"
 #include "platform/win32.h"
 
 namespace host {
@@ -29,6 +31,7 @@ struct EditOptions {
     std::string profileFile;
     std::string script;
     bool callback = false;
+    bool help = false;
 };
 
 // What the dialogs told the host, in order.
@@ -46,20 +49,31 @@ int Fail(const std::string& message) {
     return kExitFailed;
 }
 
+constexpr OptionRow<EditOptions> kEditRows[] = {
+    {"--profile-file", "PATH", "the profile file to edit",
+     [](EditOptions& o, const std::string& s) {
+         o.profileFile = s;
+         return std::string();
+     }},
+    {"--script", "FILE", "play a script of user actions instead of the terminal",
+     [](EditOptions& o, const std::string& s) {
+         o.script = s;
+         return std::string();
+     }},
+    {"--callback", nullptr, "run the dialog through EditSetup with a host callback",
+     [](EditOptions& o, const std::string&) {
+         o.callback = true;
+         return std::string();
+     }},
+};
+
 std::string ParseEditOptions(const std::vector<std::string>& args, EditOptions& o) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if ((a == "--profile-file" || a == "--script") && i + 1 < args.size()) {
-            (a == "--script" ? o.script : o.profileFile) = args[++i];
-        } else if (a == "--callback") {
-            o.callback = true;
-        } else if (a == "--profile-file" || a == "--script") {
-            return "edit: " + a + " needs a value";
-        } else {
-            return "edit: unexpected argument '" + a + "'";
-        }
+    const ParsedArgs parsed = ParseOptions(args, kEditRows, std::size(kEditRows), o);
+    o.help = parsed.help;
+    if (parsed.complaint.empty() && !parsed.operands.empty()) {
+        return "unexpected argument '" + parsed.operands[0] + "'";
     }
-    return std::string();
+    return parsed.complaint;
 }
 
 const char* ResultName(INT_PTR result) {
@@ -144,7 +158,10 @@ int RunEdit(const std::vector<std::string>& args) {
     EditOptions o;
     const std::string complaint = ParseEditOptions(args, o);
     if (!complaint.empty()) {
-        return Usage(complaint.c_str());
+        return UsageError("edit", complaint);
+    }
+    if (o.help) {
+        return PrintHelp("edit");
     }
     const std::string file = LocateProfileFile(o.profileFile);
     if (!o.profileFile.empty() && file.empty()) {

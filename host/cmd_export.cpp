@@ -3,6 +3,9 @@
 // escape reaches, through a private copy of the profile file), then one export;
 // with --save, after it succeeded, the given settings go into the profile file in
 // one replacement (profile_save.cpp).
+#include <errno.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,8 +15,13 @@
 #include "filter_api.h"
 #include "host/export_interrupt.h"
 #include "host/export_options.h"
+#include "host/export_paths.h"
+#include "host/export_report.h"
 #include "host/host.h"
+#include "host/keep_pixels.h"
 #include "host/profile_save.h"
+#include "host/source_probe.h"
+#include "platform/result_codes.h"
 #include "vornex32/vornex32.h"
 
 namespace host {
@@ -45,8 +53,45 @@ bool FindAll(HMODULE m, FilterProcs& p) {
            Find(m, "ExportCB", p.exportCB);
 }
 
-int32_t WINAPI WriteToStdout(uintptr_t, const void* bytes, uint32_t count) {
-    return std::fwrite(bytes, 1, count, stdout) == count ? static_cast<int32_t>(count) : 0;
+// Where a callback export's bytes go (one export per process), and the file's first
+// bytes, kept to read the written size back.
+struct CallbackSink {
+    int fd = -1;
+    uint8_t head[32] = {};
+    size_t headBytes = 0;
+    int error = 0; // errno of a failed write
+};
+CallbackSink g_sink;
+
+int32_t WINAPI WriteToSink(uintptr_t, const void* bytes, uint32_t count) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    for (uint32_t i = 0; i < count && g_sink.headBytes < sizeof g_sink.head; ++i) {
+        g_sink.head[g_sink.headBytes++] = p[i];
+    }
+    for (uint32_t done = 0; done < count;) {
+        const ssize_t n = write(g_sink.fd, p + done, count - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            g_sink.error = errno;
+            return static_cast<int32_t>(done);
+        }
+        done += static_cast<uint32_t>(n);
+    }
+    return static_cast<int32_t>(count);
+}
+
+// The written picture's size from a file's first bytes; false when unreadable.
+bool WrittenSize(const std::string& path, long& width, long& height) {
+    uint8_t head[32] = {};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return false;
+    }
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return BmpHeaderSize(head, n, width, height);
 }
 
 std::string Number(int v) {
@@ -165,41 +210,133 @@ int Fail(const std::string& message) {
     return kExitFailed;
 }
 
-// The export itself, on a setup with the options applied.
-int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o) {
+// The failure message: the code and its text, the detail, and the system's reason.
+void ReportFailure(int result, const ExportOptions& o, const std::string& source) {
+    char detail[MAX_PATH] = {};
+    VxStatusDetail(detail);
+    std::string text = detail;
+    std::string reason;
+    if (result == qv::ERR_STREAM) {
+        const std::string shown = o.output == "-" ? std::string("standard output") : o.output;
+        if (g_sink.error != 0) {
+            reason = std::strerror(g_sink.error);
+        } else if (ClassifyOutput(o.output) == OutputKind::kFile) {
+            reason = OutputFailureReason(o.output);
+        }
+        text = text.empty() ? shown : text;
+    } else if (result == qv::ERR_SOURCE_OPEN) {
+        reason = SourceFailureReason(source);
+    }
+    // A copied source is named as given, not by the private file it was copied to.
+    const std::string named = o.source == "-" ? std::string("standard input") : o.source;
+    for (size_t at = 0; source != o.source && (at = text.find(source, at)) != std::string::npos;
+         at += named.size()) {
+        text.replace(at, source.size(), named);
+    }
+    if (!reason.empty() && text.find(reason) == std::string::npos) {
+        text += (text.empty() ? "" : ": ") + reason;
+    }
+    std::fprintf(stderr, "qorvu: export failed (%d): %s%s%s\n", result, VxResultText(result),
+                 text.empty() ? "" : ": ", text.c_str());
+}
+
+// Ctrl-C before the export began: the message of a stopped export, exit 130.
+int Stopped(const char* when) {
+    std::fprintf(stderr, "qorvu: export failed (%d): %s: %s\n", qv::ERR_ABORTED,
+                 VxResultText(qv::ERR_ABORTED), when);
+    return kExitInterrupted;
+}
+
+// The export itself, on a setup with the options applied. source: the path the import
+// filter reads (a spooled copy of standard input, or o.source).
+int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o,
+                    const std::string& source, const EffectiveSettings& settings,
+                    const std::string& profile) {
     const std::string refused = ApplyEscapes(p, setup, o, false);
     if (!refused.empty()) {
         return Fail(refused);
     }
-    if (!VxSetRequestText(o.source.c_str())) {
+    SourceFacts facts;
+    if (!StartsAsMetafile(source)) {
+        ProbeSource(ExecutableFolder(), source, facts);
+    }
+    if (Interrupted()) {
+        return Stopped("before the export began");
+    }
+    KeepSourcePixels(p.escapeSetup, setup, o, settings.xDpi, facts);
+    if (!VxSetRequestText(source.c_str())) {
         return Fail("the source path is too long");
     }
     VxSetProgressDisplay(o.quiet ? FALSE : TRUE);
     VxSetMemoryLimit(o.memoryLimit);
     if (Interrupted()) {
-        return Fail("the export was stopped before it began");
+        return Stopped("before the export began");
     }
 
     ExportFileSpec spec = {};
     PictureRecord picture = {};
-    const bool toStdout = o.output == "-";
-    if (!toStdout) {
+    const OutputKind kind = ClassifyOutput(o.output);
+    if (kind == OutputKind::kFile) {
         std::memcpy(spec.path, o.output.c_str(), o.output.size() + 1);
     }
+    g_sink = CallbackSink{};
+    if (kind == OutputKind::kStdout) {
+        g_sink.fd = STDOUT_FILENO;
+    } else if (kind == OutputKind::kDirect) {
+        std::string why;
+        g_sink.fd = OpenDirectOutput(o.output, why);
+        if (g_sink.fd < 0) {
+            std::fprintf(stderr, "qorvu: export failed (%d): %s: %s: %s\n", qv::ERR_STREAM,
+                         VxResultText(qv::ERR_STREAM), o.output.c_str(), why.c_str());
+            return kExitFailed;
+        }
+    }
     int16_t result = 0;
-    if (toStdout) {
+    if (kind != OutputKind::kFile) {
         const ExportCallbackProc run = o.vector ? p.exportCB : p.exportBMCB;
-        result = run(&spec, &picture, setup, 0, WriteToStdout);
-        std::fflush(stdout);
+        result = run(&spec, &picture, setup, 0, WriteToSink);
+        if (kind == OutputKind::kDirect) {
+            close(g_sink.fd);
+        }
     } else {
         result = (o.vector ? p.exportGR : p.exportBM)(&spec, &picture, setup);
     }
     if (result != 0) {
-        char detail[MAX_PATH] = {};
-        VxStatusDetail(detail);
-        std::fprintf(stderr, "qorvu: export failed (%d): %s%s%s\n", result, VxResultText(result),
-                     detail[0] ? ": " : "", detail);
-        return kExitFailed;
+        ReportFailure(result, o, source);
+        return result == qv::ERR_ABORTED ? kExitInterrupted : kExitFailed;
+    }
+    long width = 0, height = 0;
+    const bool written = kind == OutputKind::kFile
+                             ? WrittenSize(o.output, width, height)
+                             : BmpHeaderSize(g_sink.head, g_sink.headBytes, width, height);
+    if (!o.quiet && written && facts.width > 0) {
+        const std::string note =
+            SizeNote(facts.width, facts.height, facts.dpi, width, height, o, settings, profile);
+        if (!note.empty()) {
+            std::fprintf(stderr, "qorvu: note: %s\n", note.c_str());
+        }
+    }
+    return kExitOk;
+}
+
+// The source the import filter reads: o.source, or a private copy of standard input or
+// of a pipe (spooled then names it, for removal). Returns kExitOk or the exit status.
+int PrepareSource(ExportOptions& o, std::string& source, std::string& spooled) {
+    std::string reason;
+    bool copied = false, interrupted = false;
+    if (!PrepareSourceFile(o.source, source, copied, reason, interrupted)) {
+        if (interrupted) {
+            return Stopped(o.source == "-" ? "while reading standard input"
+                                           : "while reading the source");
+        }
+        return Fail("cannot read " + reason);
+    }
+    if (copied) {
+        spooled = source;
+    }
+    // Without a name to go by (standard input), a metafile is told by its first bytes.
+    if (o.source == "-") {
+        o.vector = o.vector || StartsAsMetafile(source);
     }
     return kExitOk;
 }
@@ -225,13 +362,23 @@ int SaveExportSettings(const FilterProcs& p, HMODULE filter, const ExportOptions
     return failure.empty() ? kExitOk : Fail(failure);
 }
 
+// Prints the warnings for options that will change nothing.
+void WarnIgnoredOptions(const ExportOptions& o, const EffectiveSettings& settings) {
+    for (const std::string& w : IgnoredOptionWarnings(o, settings)) {
+        std::fprintf(stderr, "qorvu: warning: %s\n", w.c_str());
+    }
+}
+
 } // namespace
 
 int RunExport(const std::vector<std::string>& args) {
     ExportOptions o;
     const std::string complaint = ParseExportOptions(args, o);
     if (!complaint.empty()) {
-        return Usage(complaint.c_str());
+        return UsageError("export", complaint);
+    }
+    if (o.help) {
+        return PrintHelp("export");
     }
     if (o.source.size() >= MAX_PATH || o.output.size() >= MAX_PATH) {
         return Fail("paths of 260 characters or more cannot be exported");
@@ -260,16 +407,29 @@ int RunExport(const std::vector<std::string>& args) {
     if (o.save && file.empty()) {
         return Fail("--save: there is no profile file to save into");
     }
+    const EffectiveSettings settings = ReadEffectiveSettings(file, profile, o);
+    WarnIgnoredOptions(o, settings);
+    std::string source, spooled;
+    if (const int status = PrepareSource(o, source, spooled); status != kExitOk) {
+        return status;
+    }
 
-    // Settings that no escape reaches go into a private copy that lives for this
-    // export only; --save writes them, with the rest, once the export has succeeded.
+    // Settings that no escape reaches, and the modes when one is the printer's (its
+    // resolution and page are taken only when the profile is loaded), go into a private
+    // copy that lives for this export only; --save writes them, with the rest, once the
+    // export has succeeded.
     const std::string profileFile = file;
     std::string temp;
-    if (o.fileType || o.colorMode) {
+    const bool printerMode = (o.resolutionMode && *o.resolutionMode == kModePrinter) ||
+                             (o.sizeMode && *o.sizeMode == kModePrinter);
+    if (o.fileType || o.colorMode || printerMode) {
         temp = MakeOverrideFile(file, profile);
-        if (temp.empty() || !WriteProfileKeys(o, temp, profile, false)) {
+        if (temp.empty() || !WriteProfileKeys(o, temp, profile, printerMode)) {
             if (!temp.empty()) {
                 DeleteFileA(temp.c_str());
+            }
+            if (!spooled.empty()) {
+                unlink(spooled.c_str());
             }
             return Fail("cannot make a temporary profile file");
         }
@@ -286,7 +446,7 @@ int RunExport(const std::vector<std::string>& args) {
         if (setup == 0) {
             Fail("the filter cannot create a setup");
         } else {
-            status = ExportWithSetup(p, setup, o);
+            status = ExportWithSetup(p, setup, o, source, settings, profile);
             p.destroySetup(setup);
             if (status == kExitOk && o.save) {
                 status = SaveExportSettings(p, filter, o, profileFile, profile);
@@ -298,6 +458,9 @@ int RunExport(const std::vector<std::string>& args) {
     }
     if (!temp.empty()) {
         DeleteFileA(temp.c_str());
+    }
+    if (!spooled.empty()) {
+        unlink(spooled.c_str());
     }
     return status;
 }

@@ -33,32 +33,14 @@ void PrintDevice(const char* label, HDC dc) {
     DeleteDC(dc);
 }
 
-HDC OpenDefaultPrinter(std::string& name) {
-    char device[MAX_PATH] = {};
-    GetProfileStringA("windows", "device", "", device, MAX_PATH);
-    // device,driver,port
-    const std::string value(device);
-    std::vector<std::string> parts(1);
-    for (char c : value) {
-        if (c == ',') {
-            parts.emplace_back();
-        } else {
-            parts.back() += c;
-        }
-    }
-    parts.resize(3);
-    name = parts[0];
-    if (name.empty()) {
-        return 0;
-    }
-    return CreateDCA(parts[1].c_str(), parts[0].c_str(), parts[2].c_str(), nullptr);
-}
-
 } // namespace
 
 int RunInfo(const std::vector<std::string>& args) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        return PrintHelp("info");
+    }
     if (!args.empty()) {
-        return Usage("info takes no arguments");
+        return UsageError("info", "takes no arguments");
     }
     std::string path;
     const HMODULE filter = LoadFilter(path);

@@ -4,18 +4,35 @@
 #include <string>
 #include <vector>
 
+#include <iterator>
+
 #include "host/host.h"
+#include "host/option_table.h"
 
 namespace host {
+namespace {
+
+constexpr OptionRow<std::string> kProfilesRows[] = {
+    {"--profile-file", "PATH", "the profile file to list",
+     [](std::string& named, const std::string& s) {
+         named = s;
+         return std::string();
+     }},
+};
+
+} // namespace
 
 int RunProfiles(const std::vector<std::string>& args) {
     std::string named;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--profile-file" && i + 1 < args.size()) {
-            named = args[++i];
-        } else {
-            return Usage(("profiles: unexpected argument '" + args[i] + "'").c_str());
-        }
+    const ParsedArgs parsed = ParseOptions(args, kProfilesRows, std::size(kProfilesRows), named);
+    if (!parsed.complaint.empty()) {
+        return UsageError("profiles", parsed.complaint);
+    }
+    if (parsed.help) {
+        return PrintHelp("profiles");
+    }
+    if (!parsed.operands.empty()) {
+        return UsageError("profiles", "unexpected argument '" + parsed.operands[0] + "'");
     }
     const std::string file = LocateProfileFile(named);
     if (file.empty()) {

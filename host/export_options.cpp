@@ -1,12 +1,14 @@
-// export_options.cpp: parsing `qorvu export` options. Numbers are read without regard
-// to the process locale.
+// export_options.cpp: the option table of `qorvu export` and parsing its values.
+// Numbers are read without regard to the process locale.
 #include "host/export_options.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "base/setting_ids.h"
+#include "host/option_table.h"
 
 namespace host {
 namespace {
@@ -66,8 +68,9 @@ bool Lookup(const Named (&table)[N], const std::string& s, int& v) {
     return false;
 }
 
-std::string ParseResolution(const std::string& s, ExportOptions& o) {
+std::string ParseResolution(ExportOptions& o, const std::string& s) {
     int mode = 0;
+    o.pixels = false;
     if (Lookup(kModes, s, mode)) {
         o.resolutionMode = mode;
         return {};
@@ -76,7 +79,8 @@ std::string ParseResolution(const std::string& s, ExportOptions& o) {
     long x = 0, y = 0;
     if (!SplitPair(s, a, b, true) || !ParseLong(a, x) || !ParseLong(b, y) || x < 1 || y < 1 ||
         x > kMaxDpi || y > kMaxDpi) {
-        return "--resolution takes screen, printer, source or DPI[xDPI] (1 to 32767)";
+        return "--resolution takes screen, printer, source or DPI[xDPI] (1 to 32767), not '" + s +
+               "'";
     }
     o.resolutionMode = 3;
     o.xDpi = static_cast<int>(x);
@@ -84,8 +88,9 @@ std::string ParseResolution(const std::string& s, ExportOptions& o) {
     return {};
 }
 
-std::string ParseSize(const std::string& s, ExportOptions& o) {
+std::string ParseSize(ExportOptions& o, const std::string& s) {
     int mode = 0;
+    o.pixels = false;
     if (Lookup(kModes, s, mode)) {
         o.sizeMode = mode;
         return {};
@@ -94,7 +99,8 @@ std::string ParseSize(const std::string& s, ExportOptions& o) {
     double w = 0, h = 0;
     if (!SplitPair(s, a, b, false) || !ParseDouble(a, w) || !ParseDouble(b, h) || w < kMinInches ||
         h < kMinInches || w > kMaxInches || h > kMaxInches) {
-        return "--size takes screen, printer, source or WxH in inches (0.03125 to 22)";
+        return "--size takes screen, printer, source or WxH in inches (0.03125 to 22), not '" + s +
+               "'";
     }
     o.sizeMode = 3;
     o.widthInches = w;
@@ -102,30 +108,126 @@ std::string ParseSize(const std::string& s, ExportOptions& o) {
     return {};
 }
 
-std::string ParsePixels(const std::string& s, ExportOptions& o) {
+std::string ParsePixels(ExportOptions& o, const std::string& s) {
     std::string a, b;
     long w = 0, h = 0;
     int dpi = 0;
     if (!SplitPair(s, a, b, false) || !ParseLong(a, w) || !ParseLong(b, h) || w < 1 || h < 1 ||
         !PixelsToResolutionAndSize(w, h, dpi, o.widthInches, o.heightInches)) {
-        return "--pixels takes WxH in pixels (at most 720874 on a side, sides at most 704:1)";
+        return "--pixels takes WxH in pixels (at most 720874 on a side, sides at most 704:1), "
+               "not '" +
+               s + "'";
     }
     o.resolutionMode = 3;
     o.xDpi = o.yDpi = dpi;
     o.sizeMode = 3;
+    o.pixels = true;
     return {};
 }
+
+std::string SetColors(ExportOptions& o, const std::string& s) {
+    int v = 0;
+    if (!Lookup(kColors, s, v)) {
+        return "--colors takes 2, 16, 256 or 24, not '" + s + "'";
+    }
+    o.colorEscape = v;
+    return {};
+}
+
+std::string SetTranslation(ExportOptions& o, const std::string& s) {
+    int v = 0;
+    if (!Lookup(kTranslations, s, v)) {
+        return "--translate takes normal, inverse, inverse-grays, gray or inverse-gray, not '" + s +
+               "'";
+    }
+    o.colorMode = v;
+    return {};
+}
+
+std::string SetText(std::string& field, const char* name, const std::string& s) {
+    if (s.empty()) {
+        return std::string(name) + " needs a value that is not empty";
+    }
+    field = s;
+    return {};
+}
+
+using Row = OptionRow<ExportOptions>;
+
+constexpr Row kExportRows[] = {
+    {"--profile", "NAME", "the profile to start from (default: the current one)",
+     [](ExportOptions& o, const std::string& s) { return SetText(o.profile, "--profile", s); }},
+    {"--profile-file", "PATH", "the profile file (default: qorvu32.INI, found as the filter does)",
+     [](ExportOptions& o, const std::string& s) {
+         return SetText(o.profileFile, "--profile-file", s);
+     }},
+    {"--colors", "2|16|256|24", "bits per pixel 1, 4, 8 or 24", SetColors},
+    {"--rle", nullptr, "RLE4/RLE8 compression (16 and 256 colours, Windows layout)",
+     [](ExportOptions& o, const std::string&) {
+         o.compressionEscape = kCompressionRle;
+         return std::string();
+     }},
+    {"--no-rle", nullptr, "no compression",
+     [](ExportOptions& o, const std::string&) {
+         o.compressionEscape = 150;
+         return std::string();
+     }},
+    {"--os2", nullptr, "the OS/2 1.x layout (never compressed)",
+     [](ExportOptions& o, const std::string&) {
+         o.fileType = static_cast<int>(qv::kFileOs2);
+         return std::string();
+     }},
+    {"--win3", nullptr, "the Windows 3.x layout",
+     [](ExportOptions& o, const std::string&) {
+         o.fileType = static_cast<int>(qv::kFileWin3);
+         return std::string();
+     }},
+    {"--resolution", "screen|printer|source|DPI[xDPI]", "the output resolution", ParseResolution},
+    {"--size", "screen|printer|source|WxH", "the box (inches) the picture is fitted into",
+     ParseSize},
+    {"--pixels", "WxH", "fit into that many pixels (sets the resolution and the size)",
+     ParsePixels},
+    {"--translate", "normal|inverse|inverse-grays|gray|inverse-gray", "colour translation",
+     SetTranslation},
+    {"--vector", nullptr, "the vector path (metafiles take it anyway)",
+     [](ExportOptions& o, const std::string&) {
+         o.vector = true;
+         return std::string();
+     }},
+    {"--save", nullptr, "store the given settings in the profile",
+     [](ExportOptions& o, const std::string&) {
+         o.save = true;
+         return std::string();
+     }},
+    {"--memory-limit", "BYTES[K|M|G]", "the most memory decoding the source may take (default 1G)",
+     [](ExportOptions& o, const std::string& s) { return ParseMemoryLimit(s, o.memoryLimit); }},
+    {"--quiet", nullptr, "no progress display and no note about the size",
+     [](ExportOptions& o, const std::string&) {
+         o.quiet = true;
+         return std::string();
+     }},
+};
 
 } // namespace
 
 bool PixelsToResolutionAndSize(long width, long height, int& dpi, double& widthInches,
                                double& heightInches) {
+    return PixelsAtResolution(width, height, 1, dpi, widthInches, heightInches);
+}
+
+bool PixelsAtResolution(long width, long height, int preferredDpi, int& dpi, double& widthInches,
+                        double& heightInches) {
     const long longest = width > height ? width : height;
     const long shortest = width > height ? height : width;
     // The smallest whole resolution at which the longest side fits the largest size.
     long r = (longest + 21) / 22;
     if (r < 1) {
         r = 1;
+    }
+    // The preferred one when it is larger and the shortest side still fits the smallest.
+    if (preferredDpi > r &&
+        static_cast<double>(shortest) / static_cast<double>(preferredDpi) >= kMinInches) {
+        r = preferredDpi;
     }
     if (r > kMaxDpi || static_cast<double>(shortest) / static_cast<double>(r) < kMinInches) {
         return false;
@@ -136,77 +238,73 @@ bool PixelsToResolutionAndSize(long width, long height, int& dpi, double& widthI
     return true;
 }
 
+bool PixelsExactly(long width, long height, int preferredDpi, int& xDpi, int& yDpi,
+                   double& widthInches, double& heightInches) {
+    int dpi = 0;
+    if (PixelsAtResolution(width, height, preferredDpi, dpi, widthInches, heightInches)) {
+        xDpi = yDpi = dpi;
+        return true;
+    }
+    // One side each: the preferred resolution within what keeps the side's inches in
+    // the range a setup takes (long sides need more, short sides less).
+    auto axis = [&](long pixels, int& r, double& inches) {
+        const long least = (pixels + 21) / 22;
+        const long most = static_cast<long>(static_cast<double>(pixels) / kMinInches);
+        long v = preferredDpi < least ? least : preferredDpi > most ? most : preferredDpi;
+        if (v < 1 || v > kMaxDpi || v < least || v > most) {
+            return false;
+        }
+        r = static_cast<int>(v);
+        inches = static_cast<double>(pixels) / static_cast<double>(v);
+        return true;
+    };
+    return axis(width, xDpi, widthInches) && axis(height, yDpi, heightInches);
+}
+
+bool NamesMetafile(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.size() - dot != 4) {
+        return false;
+    }
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return ext == "wmf";
+}
+
+std::string ExportOptionHelp() {
+    return OptionHelp(kExportRows, std::size(kExportRows));
+}
+
 std::string ParseExportOptions(const std::vector<std::string>& args, ExportOptions& o) {
-    std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        auto value = [&]() -> const std::string& { return args[++i]; };
-        std::string complaint;
-        int v = 0;
-        if (a == "--profile" || a == "--profile-file" || a == "--colors" || a == "--resolution" ||
-            a == "--size" || a == "--pixels" || a == "--translate" || a == "--memory-limit") {
-            if (!hasValue) {
-                return a + " needs a value";
-            }
-            const std::string& s = value();
-            if (a == "--profile") {
-                o.profile = s;
-            } else if (a == "--profile-file") {
-                o.profileFile = s;
-            } else if (a == "--colors") {
-                if (!Lookup(kColors, s, v)) {
-                    return "--colors takes 2, 16, 256 or 24";
-                }
-                o.colorEscape = v;
-            } else if (a == "--translate") {
-                if (!Lookup(kTranslations, s, v)) {
-                    return "--translate takes normal, inverse, inverse-grays, gray or "
-                           "inverse-gray";
-                }
-                o.colorMode = v;
-            } else if (a == "--resolution") {
-                complaint = ParseResolution(s, o);
-            } else if (a == "--size") {
-                complaint = ParseSize(s, o);
-            } else if (a == "--memory-limit") {
-                complaint = ParseMemoryLimit(s, o.memoryLimit);
-            } else {
-                complaint = ParsePixels(s, o);
-            }
-        } else if (a == "--rle" || a == "--no-rle") {
-            o.compressionEscape = a == "--rle" ? 168 : 150;
-        } else if (a == "--os2" || a == "--win3") {
-            o.fileType = static_cast<int>(a == "--os2" ? qv::kFileOs2 : qv::kFileWin3);
-        } else if (a == "--vector") {
-            o.vector = true;
-        } else if (a == "--save") {
-            o.save = true;
-        } else if (a == "--quiet") {
-            o.quiet = true;
-        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-            return "export: unknown option '" + a + "'";
-        } else {
-            positional.push_back(a);
-        }
-        if (!complaint.empty()) {
-            return complaint;
-        }
+    const ParsedArgs parsed = ParseOptions(args, kExportRows, std::size(kExportRows), o);
+    o.help = parsed.help;
+    if (!parsed.complaint.empty() || o.help) {
+        return parsed.complaint;
     }
-    if (positional.size() != 2) {
-        return "export takes SOURCE and OUTPUT";
+    const std::vector<std::string>& ops = parsed.operands;
+    if (ops.empty()) {
+        return "missing SOURCE and OUTPUT";
     }
-    o.source = positional[0];
-    o.output = positional[1];
+    if (ops.size() == 1) {
+        return "missing OUTPUT after SOURCE '" + ops[0] +
+               "' (a file name, or - for standard "
+               "output)";
+    }
+    if (ops.size() > 2) {
+        return "too many operands: '" + ops[2] + "' after SOURCE and OUTPUT";
+    }
+    if (ops[0].empty()) {
+        return "SOURCE is empty";
+    }
+    if (ops[1].empty()) {
+        return "OUTPUT is empty (a file name, or - for standard output)";
+    }
+    o.source = ops[0];
+    o.output = ops[1];
     // Metafiles are drawings: they take the vector path unless told otherwise.
-    const size_t dot = o.source.find_last_of('.');
-    if (dot != std::string::npos && o.source.size() - dot == 4) {
-        std::string ext = o.source.substr(dot + 1);
-        for (char& c : ext) {
-            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        }
-        o.vector = o.vector || ext == "wmf";
-    }
+    o.vector = o.vector || NamesMetafile(o.source);
     return {};
 }
 

@@ -1,6 +1,7 @@
 // filter_module.cpp: finding the host's folder and loading the filter from it.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -22,6 +23,26 @@ HMODULE LoadFilter(std::string& path) {
                      static_cast<unsigned long>(GetLastError()));
     }
     return module;
+}
+
+} // namespace host
+
+namespace host {
+
+std::string FilterFileVersion(HMODULE module) {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(module, path, MAX_PATH);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+    std::vector<uint8_t> block(size);
+    void* value = nullptr;
+    UINT len = 0;
+    if (size == 0 || !GetFileVersionInfoA(path, 0, size, block.data()) ||
+        !VerQueryValueA(block.data(), "\\StringFileInfo\\040904E4\\FileVersion", &value, &len) ||
+        value == nullptr) {
+        return "(none)";
+    }
+    return static_cast<const char*>(value);
 }
 
 } // namespace host

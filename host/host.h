@@ -10,6 +10,7 @@
 namespace host {
 
 inline constexpr char kFilterFile[] = "qorvu32.FLT";
+inline constexpr char kImportFilterFile[] = "DASKO32.FLT"; // the filter's sibling
 inline constexpr char kProfileFile[] = "qorvu32.INI";
 inline constexpr char kShippedProfileFile[] = "qorvu32.INI.default";
 inline constexpr char kIndexSection[] = "qorvu";
@@ -18,6 +19,7 @@ inline constexpr char kIndexSection[] = "qorvu";
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130; // as a shell reports a process ended by SIGINT
 
 // The folder of the host's own executable, with a trailing separator.
 std::string ExecutableFolder();
@@ -49,7 +51,24 @@ int RunInfo(const std::vector<std::string>& args);
 int RunProfiles(const std::vector<std::string>& args);
 int RunEdit(const std::vector<std::string>& args);
 
-// Prints the usage text to stderr and returns kExitUsage.
+// A usage error: one line on stderr, "qorvu: COMMAND: complaint (see 'qorvu --help')";
+// returns kExitUsage. Usage is the same without a command's name.
+int UsageError(const std::string& command, const std::string& complaint);
 int Usage(const char* complaint);
+
+// The help of the host (command "") or of one command, on stdout; kExitOk, or a usage
+// error for an unknown command.
+int PrintHelp(const std::string& command);
+bool KnownCommand(const std::string& command);
+
+// --version: the host's, the filter's and the libraries' versions, on stdout.
+int PrintVersion();
+
+// A device context of the default printer, its name in name ("" when none is set);
+// 0 when there is none or it cannot be opened.
+HDC OpenDefaultPrinter(std::string& name);
+
+// The file version of a loaded module's version resource, "(none)" without one.
+std::string FilterFileVersion(HMODULE module);
 
 } // namespace host

@@ -1,35 +1,8 @@
-// main.cpp: the qorvu command line: dispatches to one command a verb.
-#include <cstdio>
-#include <cstring>
+// main.cpp: the qorvu command line: help and version, then one command a verb.
 #include <string>
 #include <vector>
 
 #include "host/host.h"
-
-namespace host {
-
-int Usage(const char* complaint) {
-    if (complaint && *complaint) {
-        std::fprintf(stderr, "qorvu: %s\n", complaint);
-    }
-    std::fputs("usage:\n"
-               "  qorvu export SOURCE OUTPUT [options]   write SOURCE as a BMP file; OUTPUT - is\n"
-               "                                         standard output\n"
-               "      --profile NAME  --profile-file PATH  --colors 2|16|256|24  --rle | --no-rle\n"
-               "      --os2 | --win3  --resolution screen|printer|source|DPI[xDPI]\n"
-               "      --size screen|printer|source|WxH (inches)  --pixels WxH\n"
-               "      --translate normal|inverse|inverse-grays|gray|inverse-gray\n"
-               "      --vector  --save  --quiet  --memory-limit BYTES[K|M|G]\n"
-               "  qorvu profiles [--profile-file PATH]   list the profiles, mark the current one\n"
-               "  qorvu edit [--profile-file PATH] [--script FILE] [--callback]\n"
-               "                                         the profile dialog, played by a script\n"
-               "  qorvu info                             versions, filter definition, devices,\n"
-               "                                         profile file\n",
-               stderr);
-    return kExitUsage;
-}
-
-} // namespace host
 
 namespace {
 
@@ -51,16 +24,24 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         return host::Usage("no command given");
     }
+    const std::string verb = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        host::Usage(nullptr);
-        return host::kExitOk;
+    if (verb == "--help" || verb == "-h") {
+        return host::PrintHelp("");
+    }
+    if (verb == "--version") {
+        return host::PrintVersion();
+    }
+    if (verb == "help") {
+        if (args.size() > 1) {
+            return host::UsageError("help", "takes at most one COMMAND");
+        }
+        return host::PrintHelp(args.empty() ? "" : args[0]);
     }
     for (const Command& c : kCommands) {
-        if (std::strcmp(argv[1], c.name) == 0) {
+        if (verb == c.name) {
             return c.run(args);
         }
     }
-    const std::string complaint = std::string("unknown command '") + argv[1] + "'";
-    return host::Usage(complaint.c_str());
+    return host::Usage(("unknown command '" + verb + "'").c_str());
 }

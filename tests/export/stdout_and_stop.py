@@ -104,7 +104,7 @@ def check_interrupt(q, work, failures):
             continue
         left = os.listdir(out_dir)
         print(f"SIGINT after {delay} s: status {p.returncode}, left {left}, [{err.strip()}]")
-        if p.returncode != 1 or not re.search(r"\(901\): \S", err) or left:
+        if p.returncode != 130 or not re.search(r"\(901\): \S", err) or left:
             failures.append("Ctrl-C during an export")
         return
     failures.append("Ctrl-C: the export always finished before the signal")

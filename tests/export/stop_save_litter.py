@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Whole-process reliability of `qorvu export`, with the signal test hook
 (QORVU_TEST_SIGNAL) placing a SIGINT or SIGKILL at the worst moment:
-- a stop before the output's rename abandons it (901, the old file kept); a stop
+- a stop before the output's rename abandons it (901, exit 130, the old file kept); a stop
   after the rename is ignored (status 0, the complete file), raster and vector;
 - a write the disk refuses reports 303 with the system's text, not -1;
 - --save replaces the profile file once, after the export: every given setting or
@@ -89,7 +89,7 @@ def check_late_stop(run, work, failures):
     for path in ([], ["--vector"]):
         status, err = run.export(out, *path)
         whole = read(out)
-        rows = [("output-committed", 0, whole, "ignored"), ("output-synced", 1, b"old", "abandons")]
+        rows = [("output-committed", 0, whole, "ignored"), ("output-synced", 130, b"old", "abandons")]
         for hook, want_status, want_bytes, what in rows:
             with open(out, "wb") as f:
                 f.write(b"old")

@@ -62,7 +62,9 @@ def check_interrupt(q, work, failures):
         left = os.listdir(out_dir)
         m = CODE.search(err)
         print(f"SIGINT after {delay} s: status {p.returncode}, left {left}, [{err.strip()}]")
-        if p.returncode != 1 or m is None or m.group(1) not in ("901", "300") or left:
+        # A stop ends like a shell's interrupted command (130); a code of its own, 1.
+        want = 130 if m is not None and m.group(1) == "901" else 1
+        if p.returncode != want or m is None or m.group(1) not in ("901", "300") or left:
             failures.append("Ctrl-C during a metafile export")
         return
     failures.append("Ctrl-C: the export always finished before the signal")

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -81,7 +82,8 @@ TEST_F(HostTest, UsageErrorsExitTwo) {
                                                {"profiles", "--bogus"}}) {
         const HostRun r = Host(args);
         EXPECT_EQ(r.status, 2) << args.size();
-        EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("(see 'qorvu --help')\n"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
 }
 

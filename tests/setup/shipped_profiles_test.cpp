@@ -93,7 +93,7 @@ TEST_F(ShippedProfilesTest, CurrentProfileLoadsThroughTheModule) {
     const qv::SetupRecord r = Record(h);
     EXPECT_STREQ(r.profileName, Value("qorvu", "~Mode").c_str());
     EXPECT_STREQ(r.driverTag, "qorvu.1");
-    EXPECT_EQ(r.colorFormat, 221u);
+    EXPECT_EQ(r.colorFormat, 222u); // a plain export keeps the picture's own colours
     EXPECT_EQ(r.resolutionMode, 309u);
     EXPECT_EQ(r.sizeMode, 602u);
     destroySetup_(h);
