@@ -13,9 +13,10 @@
 // Positions and counts are 32-bit. A repeated row after its first filled copy is a
 // byte copy of it. Pixels move as values at the image's own depth; padding stays 0.
 //
-// ResampleImageReference follows these rules pixel by pixel through GetPixelValue
-// and PutPixelValue; ResampleImage computes the same source position for every
-// target row and column once and copies whole rows at each depth.
+// The plain form follows these rules pixel by pixel through GetPixelValue and
+// PutPixelValue; ResampleImage computes the same source position for every target
+// row and column once and copies whole rows at each depth, and falls back to the
+// plain form when its position lists cannot be had.
 #include "color/resample.h"
 
 #include <cmath>
@@ -114,20 +115,19 @@ HGLOBAL ResamplePixels(ResampleJob* job, HGLOBAL image, uint32_t bits, uint32_t 
 
 } // namespace
 
-HGLOBAL ResampleImageReference(HGLOBAL image, uint32_t bits, uint32_t srcWidth, uint32_t srcHeight,
-                               uint32_t dstWidth, uint32_t dstHeight) {
+HGLOBAL ResampleImage(HGLOBAL image, uint32_t bits, uint32_t srcWidth, uint32_t srcHeight,
+                      uint32_t dstWidth, uint32_t dstHeight) {
+    return qv::color::ResampleWith(image, bits, srcWidth, srcHeight, dstWidth, dstHeight, true);
+}
+
+HGLOBAL qv::color::ResampleWith(HGLOBAL image, uint32_t bits, uint32_t srcWidth, uint32_t srcHeight,
+                                uint32_t dstWidth, uint32_t dstHeight, bool fast) {
     ResampleJob job;
     if (!Start(image, bits, srcWidth, srcHeight, dstWidth, dstHeight, &job)) {
         return 0;
     }
-    return ResamplePixels(&job, image, bits, srcWidth, srcHeight, dstWidth, dstHeight);
-}
-
-HGLOBAL ResampleImage(HGLOBAL image, uint32_t bits, uint32_t srcWidth, uint32_t srcHeight,
-                      uint32_t dstWidth, uint32_t dstHeight) {
-    ResampleJob job;
-    if (!Start(image, bits, srcWidth, srcHeight, dstWidth, dstHeight, &job)) {
-        return 0;
+    if (!fast) {
+        return ResamplePixels(&job, image, bits, srcWidth, srcHeight, dstWidth, dstHeight);
     }
     // Source column of every target column, source row of every target row, and one
     // unpacked source row for 1- and 4-bit pictures: 4 bytes each.

@@ -1,6 +1,6 @@
 // resample.h: nearest-neighbour resampling of an image to another size.
 //
-// Offers: ResampleImage, ResampleImageReference. The row and column rules are
+// Offers: ResampleImage, qv::color::ResampleWith. The row and column rules are
 // described at the top of resample.cpp.
 #pragma once
 
@@ -17,6 +17,12 @@
 HGLOBAL ResampleImage(HGLOBAL image, uint32_t bits, uint32_t srcWidth, uint32_t srcHeight,
                       uint32_t dstWidth, uint32_t dstHeight);
 
-// The plain form, pixel by pixel through GetPixelValue and PutPixelValue: the oracle.
-HGLOBAL ResampleImageReference(HGLOBAL image, uint32_t bits, uint32_t srcWidth, uint32_t srcHeight,
-                               uint32_t dstWidth, uint32_t dstHeight);
+namespace qv::color {
+
+// ResampleImage with the form chosen: fast = false takes the plain form for every
+// picture (pixel by pixel through GetPixelValue and PutPixelValue, which ResampleImage
+// falls back to when its position lists cannot be had; the oracles call it so).
+HGLOBAL ResampleWith(HGLOBAL image, uint32_t bits, uint32_t srcWidth, uint32_t srcHeight,
+                     uint32_t dstWidth, uint32_t dstHeight, bool fast);
+
+} // namespace qv::color

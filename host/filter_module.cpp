@@ -1,9 +1,18 @@
-// filter_module.cpp: finding the host's folder and loading the filter from it.
+// filter_module.cpp: finding the host's folder, the modules' folder (the host's own in
+// a build folder, the installed one beside it otherwise) and loading the filter.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+
+// Where the build installs the modules and the data, relative to the host's folder.
+#ifndef QORVU_MODULE_PATH
+#define QORVU_MODULE_PATH ""
+#endif
+#ifndef QORVU_DATA_PATH
+#define QORVU_DATA_PATH ""
+#endif
 
 namespace host {
 
@@ -15,8 +24,37 @@ std::string ExecutableFolder() {
     return slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
 }
 
+namespace {
+
+bool Exists(const std::string& path) {
+    OFSTRUCT info = {};
+    return OpenFile(path.c_str(), &info, OF_EXIST) != HFILE_ERROR;
+}
+
+// The folder an installed layout puts beside the host's: relative is the path from the
+// host's folder (QORVU_MODULE_PATH or QORVU_DATA_PATH, set by the build).
+std::string Installed(const char* relative) {
+    std::string s = ExecutableFolder() + relative;
+    if (!s.empty() && s.back() != '/') {
+        s += '/';
+    }
+    return s;
+}
+
+} // namespace
+
+std::string ModuleFolder() {
+    const std::string own = ExecutableFolder();
+    return Exists(own + kFilterFile) ? own : Installed(QORVU_MODULE_PATH);
+}
+
+std::string ShippedProfileFile() {
+    const std::string beside = ExecutableFolder() + kShippedProfileFile;
+    return Exists(beside) ? beside : Installed(QORVU_DATA_PATH) + kProfileFile;
+}
+
 HMODULE LoadFilter(std::string& path) {
-    path = ExecutableFolder() + kFilterFile;
+    path = ModuleFolder() + kFilterFile;
     const HMODULE module = LoadLibraryA(path.c_str());
     if (module == 0) {
         std::fprintf(stderr, "qorvu: cannot load the filter %s (error %lu)\n", path.c_str(),

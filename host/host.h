@@ -24,7 +24,16 @@ inline constexpr int kExitInterrupted = 130; // as a shell reports a process end
 // The folder of the host's own executable, with a trailing separator.
 std::string ExecutableFolder();
 
-// Loads the filter from the host's folder; 0 (with a message on stderr) on failure.
+// The folder of the filter and the other modules, with a trailing separator: the
+// host's own when the filter is there (a build folder), else the installed module
+// folder (lib/qorvu/ beside bin/).
+std::string ModuleFolder();
+
+// The shipped profile file: qorvu32.INI.default beside the host (a build folder), else
+// the installed one (share/qorvu/qorvu32.INI beside bin/).
+std::string ShippedProfileFile();
+
+// Loads the filter from the module folder; 0 (with a message on stderr) on failure.
 HMODULE LoadFilter(std::string& path);
 
 // The profile file the filter will use: the named one when given (found as the filter

@@ -61,15 +61,15 @@ bool CopyFileWhole(const std::string& src, const std::string& dest) {
 
 namespace {
 
-// Copies the shipped profile file (beside the filter) to dest.
+// Copies the shipped profile file to dest.
 bool CopyShipped(const std::string& dest) {
-    return CopyFileWhole(ExecutableFolder() + kShippedProfileFile, dest);
+    return CopyFileWhole(ShippedProfileFile(), dest);
 }
 
 } // namespace
 
 std::string LocateProfileFile(const std::string& named) {
-    const std::string beside = ExecutableFolder();
+    const std::string beside = ModuleFolder();
     if (!named.empty()) {
         std::string found = Found(named);
         if (found.empty()) {

@@ -2,7 +2,7 @@
 // the fast ones against (see oracles.h): the quantizer's histogram pixel by pixel
 // through GetPixelValue; the dithering as a full 24-bit copy, DiffuseRowError and
 // the pixel-by-pixel mapping into a palette quantized that way; the dispatch over
-// these plain forms.
+// these plain forms; the resampling's plain form.
 #include "color/dither.h"
 #include "color/dither_common.h"
 #include "color/memory.h"
@@ -10,6 +10,7 @@
 #include "color/pixel.h"
 #include "color/quantize.h"
 #include "color/reduce.h"
+#include "color/resample.h"
 #include "oracles/oracles.h"
 
 using qv::color::Owned;
@@ -80,4 +81,9 @@ HGLOBAL ReduceColorsReference(HGLOBAL image, uint32_t width, uint32_t height, in
     static constexpr qv::color::ReduceMethods kReference{
         DitherReduceReference, QuantizePaletteReference, MapToPaletteReference};
     return qv::color::ReduceWith(kReference, image, width, height, srcBits, dstBits, palette);
+}
+
+HGLOBAL ResampleImageReference(HGLOBAL image, uint32_t bits, uint32_t srcWidth, uint32_t srcHeight,
+                               uint32_t dstWidth, uint32_t dstHeight) {
+    return qv::color::ResampleWith(image, bits, srcWidth, srcHeight, dstWidth, dstHeight, false);
 }

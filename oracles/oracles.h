@@ -3,7 +3,7 @@
 //
 // Offers: EncodeRle8RowReference, EncodeRle4RowReference (the bmp oracles,
 // qv_bmp_oracles); QuantizePaletteReference, DitherReduceReference,
-// ReduceColorsReference (the colour oracles, qv_color_oracles).
+// ReduceColorsReference, ResampleImageReference (the colour oracles, qv_color_oracles).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,11 @@ HGLOBAL DitherReduceReference(HGLOBAL image, uint32_t width, uint32_t height, in
 // As ReduceColors (color/reduce.h), over the plain forms.
 HGLOBAL ReduceColorsReference(HGLOBAL image, uint32_t width, uint32_t height, int16_t srcBits,
                               int16_t dstBits, HGLOBAL* palette);
+
+// As ResampleImage (color/resample.h), pixel by pixel through GetPixelValue and
+// PutPixelValue. Same results, same failures.
+HGLOBAL ResampleImageReference(HGLOBAL image, uint32_t bits, uint32_t srcWidth, uint32_t srcHeight,
+                               uint32_t dstWidth, uint32_t dstHeight);
 
 namespace qv {
 

@@ -85,9 +85,11 @@ inline uint32_t Pack(Rgb c) {
 }
 
 inline HGLOBAL MakePalette(const std::vector<Rgb>& entries) {
-    std::vector<uint8_t> bytes;
-    for (const Rgb& e : entries) {
-        bytes.insert(bytes.end(), {e.r, e.g, e.b});
+    std::vector<uint8_t> bytes(entries.size() * 3);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        bytes[3 * i] = entries[i].r;
+        bytes[3 * i + 1] = entries[i].g;
+        bytes[3 * i + 2] = entries[i].b;
     }
     return MakeBlock(bytes);
 }

@@ -227,8 +227,12 @@ inline const std::string kBlackWhite("\0\0\0\xFF\xFF\xFF", 6);
 // An image descriptor at (0, 0) of w x h with LZW data (code size 8) for the four
 // pixels 0 1 1 0.
 inline std::string GifImage(uint32_t w, uint32_t h) {
-    return "," + Le(0, 2) + Le(0, 2) + Le(w, 2) + Le(h, 2) +
-           std::string("\0\x08\x07\x00\x01\x04\x08\x00\x20\x20\x00", 11);
+    return std::string(",")
+        .append(Le(0, 2))
+        .append(Le(0, 2))
+        .append(Le(w, 2))
+        .append(Le(h, 2))
+        .append("\0\x08\x07\x00\x01\x04\x08\x00\x20\x20\x00", 11);
 }
 
 // A graphic control extension naming a transparent index.

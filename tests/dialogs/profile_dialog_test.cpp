@@ -52,8 +52,8 @@ TEST_F(ProfileDialogTest, CompressionGroupOnlyFor16And256ColorWindowsBitmaps) {
         std::string trace = c.profile;
         std::string script;
         for (const int id : c.clicks) {
-            script += "click " + std::to_string(id) + "\n";
-            trace += " " + std::to_string(id);
+            script.append("click ").append(std::to_string(id)).append("\n");
+            trace.append(" ").append(std::to_string(id));
         }
         SCOPED_TRACE(trace);
         WriteProfiles(TestProfiles());

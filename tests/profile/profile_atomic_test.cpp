@@ -124,7 +124,10 @@ TEST_F(ProfileAtomic, ConcurrentWritersLoseNothing) {
         if (children[c] == 0) {
             bool ok = true;
             for (int i = 0; i < 40; ++i) {
-                const std::string key = "w" + std::to_string(c) + "_" + std::to_string(i);
+                const std::string key = std::string("w")
+                                            .append(std::to_string(c))
+                                            .append("_")
+                                            .append(std::to_string(i));
                 ok = WritePrivateProfileStringA("a", key.c_str(), "x", file.c_str()) && ok;
             }
             _exit(ok ? 0 : 1);

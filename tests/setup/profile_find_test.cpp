@@ -111,7 +111,9 @@ TEST_F(FindProfileTest, ACandidateTooLongForThePathBufferIsNotSearched) {
     while (deep.size() + 11 < 230) {
         deep += "/dddddddddd";
     }
-    deep += "/" + std::string(240 - deep.size() - 1, 'e');
+    const size_t rest = 240 - deep.size() - 1;
+    deep += '/';
+    deep.append(rest, 'e');
     ASSERT_EQ(deep.size(), 240u);
     std::filesystem::create_directories(deep);
     std::filesystem::copy_file(ModulePathInOut(), deep + "/qorvu32.FLT");

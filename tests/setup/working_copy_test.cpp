@@ -202,7 +202,7 @@ TEST_F(WorkingCopyTest, CreationRefusesBadNamesAndWritesNothing) {
 TEST_F(WorkingCopyTest, ALongTypedNameIsCut) {
     const std::string typed(300, 't');
     ASSERT_EQ(qv::CreateProfileFromTemplate(typed.c_str(), "Default"), qv::kProfileDone);
-    EXPECT_EQ(std::string(r_->profileName), "*" + typed.substr(0, 258));
+    EXPECT_EQ(std::string(r_->profileName), std::string("*").append(typed, 0, 258));
     char tag[32] = {};
     GetPrivateProfileStringA("qorvu", r_->profileName, "", tag, sizeof tag, real_.c_str());
     EXPECT_STREQ(tag, "qorvu.1");

@@ -209,7 +209,7 @@ TEST(UserDialog, MessageBoxes) {
         EXPECT_STREQ(s.caption, "Check");
         std::string ids;
         for (UINT i = 1; i < s.controlCount; ++i) {
-            ids += (ids.empty() ? "" : " ") + std::to_string(s.controls[i].id);
+            ids.append(ids.empty() ? "" : " ").append(std::to_string(s.controls[i].id));
         }
         EXPECT_EQ(ids, c.buttons);
         EXPECT_STREQ(s.controls[0].text, "Name missing");

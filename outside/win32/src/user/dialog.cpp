@@ -133,7 +133,7 @@ W32_EXPORT INT_PTR WINAPI DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND ow
                            t.cy);
         Window* w = FindQuiet(d);
         w->proc = proc;
-        w->templateName = t.name.empty() ? "#" + std::to_string(t.id) : t.name;
+        w->templateName = t.name.empty() ? std::string("#").append(std::to_string(t.id)) : t.name;
         for (const w32::res::DialogControlTemplate& c : t.controls) {
             AddControl(d, c.className, c.text, c.id, c.style, c.x, c.y, c.cx, c.cy);
             FindQuiet(FindQuiet(d)->children.back())->exStyle = c.exStyle;

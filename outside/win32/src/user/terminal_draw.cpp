@@ -156,7 +156,7 @@ void DrawControl(const Window& d, const Window& c, int row0, int col0, int maxCo
     case Kind::Combo: {
         std::string text =
             c.selection >= 0 ? c.items[static_cast<size_t>(c.selection)] : std::string();
-        Put(row, col, "[" + Fit(text, b.width - 4) + " v]", maxCol, attr);
+        Put(row, col, std::string("[").append(Fit(text, b.width - 4)).append(" v]"), maxCol, attr);
         return;
     }
     default:
