@@ -159,6 +159,7 @@ int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o)
         return Fail("the source path is too long");
     }
     VxSetProgressDisplay(o.quiet ? FALSE : TRUE);
+    VxSetImportFlags(o.keepOrientation ? VX_IMPORT_KEEP_ORIENTATION : 0);
 
     ExportFileSpec spec = {};
     PictureRecord picture = {};

@@ -180,6 +180,8 @@ std::string ParseExportOptions(const std::vector<std::string>& args, ExportOptio
             o.save = true;
         } else if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--no-auto-orient") {
+            o.keepOrientation = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             return "export: unknown option '" + a + "'";
         } else {

@@ -20,6 +20,7 @@ struct ExportOptions {
     std::optional<int> sizeMode;                      // escape 19 value (0 screen .. 3 explicit)
     double widthInches = 0, heightInches = 0;         // with sizeMode 3
     bool vector = false, save = false, quiet = false; // vector: also for .wmf sources
+    bool keepOrientation = false; // --no-auto-orient: the source's rows as stored
 };
 
 // Parses the arguments after "export". Returns an empty string on success, else the

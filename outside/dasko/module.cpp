@@ -3,6 +3,7 @@
 // that only identifies it) and ImportFile. No exception leaves these functions.
 #include "dasko.h"
 #include "import.h"
+#include "vornex32/vornex32.h"
 #include "w32/module_abi.h"
 
 namespace {
@@ -78,7 +79,8 @@ W32_EXPORT int32_t WINAPI DestroySetup(HGLOBAL setup) {
 W32_EXPORT int32_t WINAPI ImportFile(uint32_t /*reserved*/, LPCSTR /*text1*/, LPCSTR outputPath,
                                      LPCSTR /*text2*/, qv::ImportRequest* request) {
     try {
-        return dasko::RunImport(outputPath, request);
+        return dasko::RunImport(outputPath, request,
+                                dasko::ImportOptionsFromFlags(VxImportFlags()));
     } catch (...) {
         return dasko::kErrNoMemory; // an allocation is the only thing that can throw here
     }

@@ -8,10 +8,12 @@
 //  - The end of the data before the last row is an error (a truncated file is
 //    reported, not padded with gray). Warnings about extraneous bytes are ignored.
 //  - JFIF density: unit 1 is dots per inch, 2 dots per centimetre; unit 0 (a pixel
-//    shape only) and zero densities give no resolution.
+//    shape only) and zero densities give no resolution. Without one, the EXIF
+//    block's resolution counts; its orientation is passed on (exif.h).
 //  - Rows stream straight from the decompressor; only CMYK needs a row of its own.
 //    libjpeg may use at most 1 GiB (the coefficients of a progressive file).
 #include "convert.h"
+#include "exif.h"
 #include "reader_internal.h"
 
 #include <csetjmp>
@@ -129,6 +131,7 @@ DaskoResult JpegOpen(Reader& r) {
     s->src.mgr.resync_to_restart = jpeg_resync_to_restart;
     s->src.mgr.term_source = TermSource;
     s->cinfo.src = &s->src.mgr;
+    jpeg_save_markers(&s->cinfo, JPEG_APP0 + 1, 0xFFFF); // EXIF (at most one segment's 64 KiB)
     jpeg_read_header(&s->cinfo, TRUE);
 
     DaskoPictureInfo& info = r.info;
@@ -156,6 +159,7 @@ DaskoResult JpegOpen(Reader& r) {
         break;
     }
     SetResolution(s->cinfo, info);
+    ApplyJpegExif(s->cinfo, info);
     jpeg_start_decompress(&s->cinfo);
     const unsigned expected = s->cmyk ? 4u : info.rowKind == DASKO_ROWS_RGB24 ? 3u : 1u;
     if (s->cinfo.output_width != info.width || s->cinfo.output_height != info.height ||
