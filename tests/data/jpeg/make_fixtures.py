@@ -1,6 +1,10 @@
 #!/usr/bin/python3
-"""Writes the damaged-EXIF JPEG fixtures of malformed/ (run from this folder; the
-files are committed, so this runs only when a fixture is added or changed).
+"""Writes the EXIF JPEG fixtures: orientation_6.jpg and the damaged ones of
+malformed/ (run from this folder; the files are committed, so this runs only when a
+fixture is added or changed).
+
+  orientation_6.jpg  the picture below with a sound EXIF block: orientation 6 (turn
+                     clockwise to display), 300 pixels per inch
 
 Every fixture is the same 24 x 16 picture (a red F on blue, quality 95, a JFIF
 segment without a resolution) with one APP1 EXIF segment placed after the JFIF
@@ -80,6 +84,8 @@ def main():
     for name, data in fixtures.items():
         with open("malformed/" + name, "wb") as f:
             f.write(data)
+    with open("orientation_6.jpg", "wb") as f:
+        f.write(with_exif(jpeg, tiff(sound)))
 
 
 if __name__ == "__main__":
