@@ -15,23 +15,14 @@ Usage: exif_sources.py OUTDIR
 import os
 import sys
 
-import numpy as np
 from PIL import Image
 from PIL.TiffImagePlugin import IFDRational
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "export"))
+from export_common import letter_f  # noqa: E402
+
 ORIENTATION, XRES, YRES, UNIT = 0x0112, 0x011A, 0x011B, 0x0128
-
-
-def letter_f(width, height):
-    a = np.zeros((height, width, 3), np.uint8)
-    a[:, :] = (0, 0, 255)
-    x0, x1 = width // 4, width // 4 + max(2, width // 8)
-    a[height // 6: height - height // 6, x0:x1] = (255, 0, 0)
-    a[height // 6: height // 6 + max(2, height // 8), x0: width - width // 5] = (255, 0, 0)
-    mid = height // 2
-    a[mid: mid + max(2, height // 10), x0: width - width // 3] = (255, 0, 0)
-    a[1:3, 1:3] = (0, 255, 0)
-    return a
 
 
 def exif(**tags):
