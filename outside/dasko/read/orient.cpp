@@ -11,7 +11,8 @@
 // delivered. Every other one needs the whole picture: the stored rows are decoded a
 // band at a time and each pixel is written straight to its displayed place in one
 // block of the displayed picture, so the picture exists once, plus one band of
-// stored rows while it is read. Rows are then copied out of that block.
+// stored rows while it is read. Rows are then copied out of that block. A transpose
+// walks the band column by column (PlaceBand), which keeps its writes contiguous.
 #include "reader_internal.h"
 
 #include <array>
@@ -57,33 +58,46 @@ void ReverseRow(uint8_t* row, uint32_t width, uint32_t pixelBytes) {
     }
 }
 
-// Writes stored row y (of the stored W x H picture) to its displayed places.
-void PlaceRow(const Turn& t, const Mapping& m, uint32_t storedWidth, uint32_t storedHeight,
-              uint32_t y, const uint8_t* row) {
-    const ptrdiff_t pb = static_cast<ptrdiff_t>(t.pixelBytes);
-    const ptrdiff_t line = static_cast<ptrdiff_t>(t.rowBytes);
-    // The displayed place of the row's first pixel, and the step from one stored
-    // pixel to the next.
-    uint64_t dx = 0, dy = 0;
-    ptrdiff_t step = 0;
+// Writes stored rows y .. y + n - 1 of the stored W x H picture (n rows from `band`,
+// `stride` bytes apart) to their displayed places. Without a transpose each stored
+// row is a displayed row, copied forwards or backwards. With one, each stored column
+// becomes a displayed row: the band is taken a column at a time, so that its n
+// pixels land side by side in that row while the band stays in the cache.
+void PlaceBand(const Turn& t, const Mapping& m, uint32_t storedWidth, uint32_t storedHeight,
+               uint32_t y, uint32_t n, const uint8_t* band, size_t stride) {
+    const size_t pb = t.pixelBytes;
+    const ptrdiff_t back = -static_cast<ptrdiff_t>(pb), forth = static_cast<ptrdiff_t>(pb);
     if (!m.transpose) {
-        dx = m.mirrorX ? storedWidth - 1 : 0;
-        dy = m.mirrorY ? storedHeight - 1 - y : y;
-        step = m.mirrorX ? -pb : pb;
-    } else {
-        dx = m.mirrorX ? storedHeight - 1 - y : y;
-        dy = m.mirrorY ? storedWidth - 1 : 0;
-        step = m.mirrorY ? -line : line;
-    }
-    uint8_t* dst = t.picture.data + dy * t.rowBytes + dx * t.pixelBytes;
-    if (t.pixelBytes == 1) {
-        for (uint32_t x = 0; x < storedWidth; ++x, dst += step) {
-            *dst = row[x];
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint64_t dy = m.mirrorY ? storedHeight - 1 - (y + i) : y + i;
+            uint8_t* dst = t.picture.data + dy * t.rowBytes;
+            const uint8_t* src = band + stride * i;
+            if (!m.mirrorX) {
+                std::memcpy(dst, src, t.rowBytes);
+                continue;
+            }
+            dst += uint64_t{storedWidth - 1} * pb;
+            for (uint32_t x = 0; x < storedWidth; ++x, dst += back, src += pb) {
+                std::memcpy(dst, src, pb);
+            }
         }
         return;
     }
-    for (uint32_t x = 0; x < storedWidth; ++x, dst += step) {
-        std::memcpy(dst, row + size_t{x} * t.pixelBytes, t.pixelBytes);
+    const uint64_t dx = m.mirrorX ? storedHeight - 1 - y : y; // the band's first row
+    const ptrdiff_t step = m.mirrorX ? back : forth;
+    for (uint32_t x = 0; x < storedWidth; ++x) {
+        const uint64_t dy = m.mirrorY ? storedWidth - 1 - x : x;
+        uint8_t* dst = t.picture.data + dy * t.rowBytes + dx * pb;
+        const uint8_t* src = band + size_t{x} * pb;
+        if (pb == 1) {
+            for (uint32_t i = 0; i < n; ++i, dst += step, src += stride) {
+                *dst = *src;
+            }
+        } else {
+            for (uint32_t i = 0; i < n; ++i, dst += step, src += stride) {
+                std::memcpy(dst, src, 3);
+            }
+        }
     }
 }
 
@@ -115,8 +129,8 @@ DaskoResult ReadWhole(Reader& r) {
     for (uint32_t y = 0; y < height && res == DASKO_OK;) {
         const uint32_t n = static_cast<uint32_t>(height - y < bandRows ? height - y : bandRows);
         res = r.ops->rows(r, band.data, static_cast<size_t>(rowBytes), n);
-        for (uint32_t i = 0; i < n && res == DASKO_OK; ++i) {
-            PlaceRow(t, m, width, height, y + i, band.data + rowBytes * i);
+        if (res == DASKO_OK) {
+            PlaceBand(t, m, width, height, y, n, band.data, static_cast<size_t>(rowBytes));
         }
         y += n;
     }
