@@ -2,9 +2,10 @@
 """Writes the JPEG sources of the EXIF reader tests into OUTDIR.
 
 Usage: exif_sources.py OUTDIR
-  orient_N_rgb.jpg, orient_N_gray.jpg  (N = 1..8) a 37 x 26 letter F (odd sides, so a
-      turn, a mirror and a transpose all differ), EXIF orientation N, XResolution
-      100 and YResolution 200 per inch, a JFIF segment without a resolution
+  orient_N_rgb.jpg, orient_N_gray.jpg  (N = 1..8) a 37 x 131 letter F (odd sides, so a
+      turn, a mirror and a transpose all differ; more rows than a band of the
+      turning reader), EXIF orientation N, XResolution 100 and YResolution 200 per
+      inch, a JFIF segment without a resolution
   res_inch_300.jpg     EXIF 300 per inch, JFIF without a resolution
   res_cm_100.jpg       EXIF 100 per centimetre
   res_no_unit.jpg      EXIF 300 with ResolutionUnit 1 (no absolute unit)
@@ -34,7 +35,7 @@ def exif(**tags):
 
 def main():
     out = sys.argv[1]
-    f = Image.fromarray(letter_f(37, 26))
+    f = Image.fromarray(letter_f(37, 131))
     for n in range(1, 9):
         e = exif(orientation=n, x=IFDRational(100, 1), y=IFDRational(200, 1), unit=2)
         f.save(os.path.join(out, f"orient_{n}_rgb.jpg"), quality=100, exif=e)

@@ -49,8 +49,8 @@ TEST(ExifOrientation, EveryOrientationGivesPillowsUprightPicture) {
             const Decoded d = DecodeFile(files[i], band, nullptr, true);
             ASSERT_EQ(d.result, DASKO_OK) << d.message;
             EXPECT_EQ(d.info.orientation, 1u);
-            EXPECT_EQ(d.info.width, transposed ? 26u : 37u);
-            EXPECT_EQ(d.info.height, transposed ? 37u : 26u);
+            EXPECT_EQ(d.info.width, transposed ? 131u : 37u);
+            EXPECT_EQ(d.info.height, transposed ? 37u : 131u);
             EXPECT_EQ(d.info.rowBytes, d.info.width * (i < 8 ? 3 : 1));
             EXPECT_EQ(d.info.xDpi, transposed ? 200.0 : 100.0);
             EXPECT_EQ(d.info.yDpi, transposed ? 100.0 : 200.0);
