@@ -1,9 +1,9 @@
 // exif.cpp: ReadExif through libexif.
 //
 // Decisions:
-//  - libexif's "follow the specification" option is turned off: with it, loading
-//    adds the tags the standard makes mandatory with default values (a resolution of
-//    72 dpi among them), which would invent a resolution the file never stated.
+//  - libexif's fix-up on loading is turned off (ReadExif): with it, loading adds the
+//    tags the EXIF standard makes mandatory with default values (a resolution of 72
+//    dpi among them), which would invent a resolution the file never stated.
 //  - A value is read from the first component of its entry in any integer or
 //    rational format (files write XResolution as SHORT or LONG too); an entry whose
 //    data is shorter than one component, a rational with a zero denominator, or a
