@@ -11,13 +11,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/size_math.h"
 #include "bench_support.h"
 #include "bmp/bmp_header.h"
 #include "bmp/rle.h"
 #include "bmp/row_writer.h"
-#include "bmp/size_math.h"
 #include "color/color.h"
-#include "setup/setup_record.h"
+#include "oracles/oracles.h"
 #include "vornex32/vornex32.h"
 
 namespace {
@@ -110,10 +110,9 @@ void BM_Swap24(benchmark::State& state, bool plain) {
 // already has the file's size (so the figure is the encoder's, not the growth's).
 void BM_WriteFile24(benchmark::State& state) {
     const Rows& src = ThePhoto().rgb;
-    qv::SetupRecord record{};
-    record.colorFormat = qv::kFormat24;
-    record.fileType = qv::kFileWin3;
-    qv::g_currentRecord = &record;
+    qv::BmpJob job{};
+    job.colorFormat = qv::kFormat24;
+    job.fileType = qv::kFileWin3;
     HGLOBAL pixels = GlobalAlloc(GHND, src.bytes.size() + 1);
     if (!src.bytes.empty()) {
         std::memcpy(GlobalLock(pixels), src.bytes.data(), src.bytes.size());
@@ -127,15 +126,14 @@ void BM_WriteFile24(benchmark::State& state) {
         t.growBy = 1 << 20;
         const VXSTREAM stream = VxStreamOpen(nullptr, &t, VX_OPEN_WRITE);
         HGLOBAL info = 0;
-        qv::WriteBmpHeader(stream, src.width, src.height, 24, nullptr, &info);
-        qv::WriteBmpRows(stream, pixels, src.width, src.height, 24, 1, info);
-        qv::FinishBmpFile(stream, info);
+        qv::WriteBmpHeader(&job, stream, src.width, src.height, 24, nullptr, &info);
+        qv::WriteBmpRows(&job, stream, pixels, src.width, src.height, 24, 1, info);
+        qv::FinishBmpFile(&job, stream, info);
         VxStreamAbort(stream, nullptr); // keeps the block at its size for the next run
     });
     GlobalUnlock(GlobalHandle(address));
     GlobalFree(GlobalHandle(address));
     GlobalFree(pixels);
-    qv::g_currentRecord = nullptr;
 }
 
 void BM_Rle(benchmark::State& state, bool rle4, bool plain) {

@@ -10,45 +10,23 @@
 #include <array>
 #include <cstring>
 
+#include "base/locked_block.h"
+#include "base/size_math.h"
 #include "bmp/bmp_header.h"
 #include "bmp/geometry.h"
 #include "bmp/progress.h"
 #include "bmp/row_writer.h"
-#include "bmp/size_math.h"
 #include "platform/result_codes.h"
-#include "setup/setup_record.h"
 
 namespace qv {
 namespace {
-
-// A movable block locked for the band writer's lifetime.
-struct LockedBlock {
-    HGLOBAL handle = 0;
-    void* data = nullptr;
-
-    bool Alloc(size_t bytes) {
-        handle = GlobalAlloc(GHND, bytes);
-        data = handle != 0 ? GlobalLock(handle) : nullptr;
-        return data != nullptr;
-    }
-    void Free() {
-        if (handle != 0) {
-            if (data != nullptr) {
-                GlobalUnlock(handle);
-            }
-            GlobalFree(handle);
-        }
-        handle = 0;
-        data = nullptr;
-    }
-};
 
 uint32_t Send(ImageSource source, uint32_t message, const void* a, uintptr_t b, uintptr_t c) {
     return source(message, reinterpret_cast<uintptr_t>(a), b, c);
 }
 
 // Writes the header and every band; the state exists and SOURCE_OPEN has answered.
-int32_t WriteBands(VXSTREAM stream, ImageSource source, ImageSourceState* state,
+int32_t WriteBands(BmpJob* job, VXSTREAM stream, ImageSource source, ImageSourceState* state,
                    uint32_t rowsPerBand, int16_t pixelOrder) {
     const uint32_t width = state->width;
     const uint32_t height = state->height;
@@ -63,7 +41,7 @@ int32_t WriteBands(VXSTREAM stream, ImageSource source, ImageSourceState* state,
     }
 
     HGLOBAL bmpInfo = 0;
-    if (WriteBmpHeader(stream, width, height, static_cast<int32_t>(bits), palette.data(),
+    if (WriteBmpHeader(job, stream, width, height, static_cast<int32_t>(bits), palette.data(),
                        &bmpInfo) == 0) {
         return ERR_WRITE_SETUP;
     }
@@ -79,26 +57,26 @@ int32_t WriteBands(VXSTREAM stream, ImageSource source, ImageSourceState* state,
         uint64_t need = 0;
         int32_t r = ERR_WRITE_SETUP;
         if (block != 0 && ImageBytes(rowBytes, rows, &need) && GlobalSize(block) >= need) {
-            r = WriteBmpRows(stream, block, width, rows, bits, pixelOrder, bmpInfo);
+            r = WriteBmpRows(job, stream, block, width, rows, bits, pixelOrder, bmpInfo);
         }
         if (r == 0) {
-            r = ReportProgress(static_cast<uint32_t>(static_cast<double>(i + 1) * 100.0 /
-                                                     static_cast<double>(bands)));
+            r = ReportProgress(job, static_cast<uint32_t>(static_cast<double>(i + 1) * 100.0 /
+                                                          static_cast<double>(bands)));
         }
         if (r != 0) {
-            DiscardBmpFile(bmpInfo);
+            DiscardBmpFile(job, bmpInfo);
             return r;
         }
         first += rows;
         rows = rowsPerBand < height - first ? rowsPerBand : height - first;
     }
-    return FinishBmpFile(stream, bmpInfo);
+    return FinishBmpFile(job, stream, bmpInfo);
 }
 
 } // namespace
 
-int32_t WriteBandedPicture(VXSTREAM stream, void* context, ImageSource source) {
-    if (source == nullptr || g_currentRecord == nullptr) {
+int32_t WriteBandedPicture(BmpJob* job, VXSTREAM stream, void* context, ImageSource source) {
+    if (source == nullptr || job == nullptr) {
         return ERR_WRITE_SETUP;
     }
     LockedBlock infoBlock;    // one ImageSourceInfo
@@ -107,31 +85,30 @@ int32_t WriteBandedPicture(VXSTREAM stream, void* context, ImageSource source) {
     int32_t result = ERR_WRITE_SETUP;
 
     if (infoBlock.Alloc(sizeof(ImageSourceInfo))) {
-        auto* info = static_cast<ImageSourceInfo*>(infoBlock.data);
+        auto* info = reinterpret_cast<ImageSourceInfo*>(infoBlock.data);
         Send(source, SOURCE_DESCRIBE, context, reinterpret_cast<uintptr_t>(info), 0);
 
         double width = info->width;
         double height = info->height;
         uint16_t bits = 0;
         uint32_t resolution = info->resolution;
-        ComputeOutputGeometry(&width, &height, &bits, &resolution);
+        ComputeOutputGeometry(job, &width, &height, &bits, &resolution);
 
         uint16_t formatBits = 0;
         uint32_t paletteCount = 0;
         uint32_t w = 0;
         uint32_t h = 0;
-        const bool known =
-            LookupColorFormat(g_currentRecord->colorFormat, &formatBits, &paletteCount);
+        const bool known = LookupColorFormat(job->colorFormat, &formatBits, &paletteCount);
         const auto colors = static_cast<uint16_t>(bits <= 8 ? 1u << bits : 0u);
         if (known && (colors == 0 || paletteBlock.Alloc(3 * size_t{colors})) &&
             ToWholePixels(width, &w) && ToWholePixels(height, &h) && h < 0xFFFFFFFFu &&
             stateBlock.Alloc(sizeof(ImageSourceState))) {
             h = (h + 1) & ~1u; // an even number of rows
-            auto* state = static_cast<ImageSourceState*>(stateBlock.data);
+            auto* state = reinterpret_cast<ImageSourceState*>(stateBlock.data);
             state->context = context;
             state->callback = source;
             state->colors = colors;
-            state->palette = static_cast<uint8_t*>(paletteBlock.data);
+            state->palette = paletteBlock.data;
             state->width = w;
             state->height = h;
             state->bitCount = bits;
@@ -139,16 +116,13 @@ int32_t WriteBandedPicture(VXSTREAM stream, void* context, ImageSource source) {
             const uint32_t rowsPerBand =
                 Send(source, SOURCE_OPEN, state, reinterpret_cast<uintptr_t>(&request), 0);
             if (rowsPerBand != 0) {
-                result = WriteBands(stream, source, state, rowsPerBand,
+                result = WriteBands(job, stream, source, state, rowsPerBand,
                                     static_cast<int16_t>(info->pixelOrder));
             }
             Send(source, SOURCE_CLOSE, state, 0, 0);
         }
     }
-    stateBlock.Free();
-    paletteBlock.Free();
-    infoBlock.Free();
-    return result;
+    return result; // the blocks are freed state, palette, info
 }
 
 } // namespace qv

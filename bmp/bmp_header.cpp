@@ -8,23 +8,10 @@
 #include <array>
 #include <cstring>
 
-#include "bmp/size_math.h"
-#include "setup/setup_record.h"
+#include "base/size_math.h"
 
 namespace qv {
 namespace {
-
-struct ColorFormatRow {
-    uint32_t colorFormat;
-    uint16_t bits;
-    uint32_t paletteCount;
-};
-constexpr std::array<ColorFormatRow, 4> kColorFormats{{
-    {kFormatBiLevel, 1, 2},
-    {kFormat16, 4, 16},
-    {kFormat256, 8, 256},
-    {kFormat24, 24, 0},
-}};
 
 // "SLSSL"
 struct FileHeader {
@@ -54,7 +41,7 @@ struct PaletteQuad {
 };
 static_assert(sizeof(FileHeader) == 16 && sizeof(InfoHeader) == 40 && sizeof(PaletteQuad) == 4);
 
-void FreeRleBuffer(SetupRecord* r) {
+void FreeRleBuffer(BmpJob* r) {
     if (r != nullptr && r->rleBufferHandle != 0) {
         GlobalUnlock(r->rleBufferHandle);
         GlobalFree(r->rleBufferHandle);
@@ -63,7 +50,7 @@ void FreeRleBuffer(SetupRecord* r) {
     }
 }
 
-uint32_t CompressionFor(const SetupRecord& r, uint16_t bits) {
+uint32_t CompressionFor(const BmpJob& r, uint16_t bits) {
     if (r.compression != kCompressRle || r.fileType == kFileOs2) {
         return kBiRgb;
     }
@@ -107,21 +94,10 @@ void WriteOs2Headers(VXSTREAM stream, uint32_t width, uint32_t height, uint16_t 
 
 } // namespace
 
-bool LookupColorFormat(uint32_t colorFormat, uint16_t* bits, uint32_t* paletteCount) {
-    for (const ColorFormatRow& row : kColorFormats) {
-        if (row.colorFormat == colorFormat) {
-            *bits = row.bits;
-            *paletteCount = row.paletteCount;
-            return true;
-        }
-    }
-    return false;
-}
-
-int32_t WriteBmpHeader(VXSTREAM stream, uint32_t width, uint32_t height, int32_t bits,
+int32_t WriteBmpHeader(BmpJob* job, VXSTREAM stream, uint32_t width, uint32_t height, int32_t bits,
                        const uint8_t* palette, HGLOBAL* info) {
     *info = 0;
-    SetupRecord* r = g_currentRecord;
+    BmpJob* r = job;
     if (r == nullptr) {
         return 0;
     }
@@ -198,7 +174,7 @@ int32_t WriteBmpHeader(VXSTREAM stream, uint32_t width, uint32_t height, int32_t
     return 1;
 }
 
-int32_t FinishBmpFile(VXSTREAM stream, HGLOBAL info) {
+int32_t FinishBmpFile(BmpJob* job, VXSTREAM stream, HGLOBAL info) {
     if (info == 0) {
         return 0;
     }
@@ -221,15 +197,15 @@ int32_t FinishBmpFile(VXSTREAM stream, HGLOBAL info) {
     if (record != nullptr) {
         GlobalUnlock(info);
     }
-    DiscardBmpFile(info);
+    DiscardBmpFile(job, info);
     return result;
 }
 
-void DiscardBmpFile(HGLOBAL info) {
+void DiscardBmpFile(BmpJob* job, HGLOBAL info) {
     if (info == 0) {
         return;
     }
-    FreeRleBuffer(g_currentRecord);
+    FreeRleBuffer(job);
     GlobalFree(info);
 }
 

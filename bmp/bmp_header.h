@@ -4,8 +4,8 @@
 //
 // A file is written in three stages: WriteBmpHeader, any number of WriteBmpRows
 // (row_writer.h), then FinishBmpFile, or DiscardBmpFile when the file is abandoned.
-// The settings come from the current SetupRecord: colorFormat, compression and
-// fileType are read; bitCount, paletteCount and the RLE row buffer are set.
+// The settings come from the BmpJob: colorFormat, compression and fileType are
+// read; bitCount, paletteCount and the RLE row buffer are set.
 //
 // Offers: BmpWriteInfo, LookupColorFormat, BmpHeaderBytes, WriteBmpHeader,
 // FinishBmpFile, DiscardBmpFile.
@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "base/setting_ids.h"
+#include "bmp/bmp_job.h"
 #include "vornex32/vornex32.h"
 #include "w32/w32.h"
 
@@ -41,10 +43,6 @@ struct BmpWriteInfo {
     uint32_t rowsWritten;     // rows appended so far
 };
 
-// colorFormat: a setup's color format id. On success sets *bits (1, 4, 8, 24) and
-// *paletteCount (2, 16, 256, 0); false for any other id (216, 217, 218, 220 too).
-bool LookupColorFormat(uint32_t colorFormat, uint16_t* bits, uint32_t* paletteCount);
-
 // Bytes before the pixels: 14 + 40 + 4 count (Windows) or 14 + 12 + 3 count (OS/2).
 constexpr uint32_t BmpHeaderBytes(bool os2, uint32_t paletteCount) {
     return os2 ? kFileHeaderBytes + kCoreHeaderBytes + 3 * paletteCount
@@ -52,6 +50,7 @@ constexpr uint32_t BmpHeaderBytes(bool os2, uint32_t paletteCount) {
 }
 
 // Writes everything before the pixel rows.
+//   job: in/out, the settings; gets bitCount, paletteCount and the RLE row buffer;
 //   stream: in, open for writing; width, height: pixels, 1 or more;
 //   bits: the rows' depth, equal to the color format's bit count;
 //   palette: in, paletteCount entries red, green, blue (null: all black);
@@ -59,18 +58,18 @@ constexpr uint32_t BmpHeaderBytes(bool os2, uint32_t paletteCount) {
 // Returns 1 when the headers were written; 0 (nothing written, nothing kept) for an
 // unknown color format, a depth that disagrees with it, a zero size, a size an OS/2
 // header cannot hold, a file above 4 GiB, or memory that cannot be had.
-int32_t WriteBmpHeader(VXSTREAM stream, uint32_t width, uint32_t height, int32_t bits,
+int32_t WriteBmpHeader(BmpJob* job, VXSTREAM stream, uint32_t width, uint32_t height, int32_t bits,
                        const uint8_t* palette, HGLOBAL* info);
 
-// Completes the file after its last row and frees the BmpWriteInfo and the RLE row
-// buffer. A compressed file gets its end-of-bitmap escape, then its real length in
+// Completes the file after its last row and frees the BmpWriteInfo and the job's RLE
+// row buffer. A compressed file gets its end-of-bitmap escape, then its real length in
 // the file size field (offset 2) and the compressed length in the image size field
 // (offset 34). info: in, 0 does nothing. Returns 0, or -1 when the end-of-bitmap
 // escape was written short (the stream is then marked failed).
-int32_t FinishBmpFile(VXSTREAM stream, HGLOBAL info);
+int32_t FinishBmpFile(BmpJob* job, VXSTREAM stream, HGLOBAL info);
 
-// Frees the BmpWriteInfo and the RLE row buffer of a file that stays incomplete;
+// Frees the BmpWriteInfo and the job's RLE row buffer of a file that stays incomplete;
 // writes nothing. info: in, 0 does nothing.
-void DiscardBmpFile(HGLOBAL info);
+void DiscardBmpFile(BmpJob* job, HGLOBAL info);
 
 } // namespace qv

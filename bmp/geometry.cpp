@@ -10,8 +10,6 @@
 #include <cmath>
 
 #include "bmp/bmp_header.h"
-#include "setup/setup.h"
-#include "setup/setup_record.h"
 
 namespace qv {
 namespace {
@@ -19,13 +17,16 @@ namespace {
 constexpr uint32_t kMaxSourceResolution = 400;
 
 struct DisplayMetrics {
+    DisplayMetricsProc proc = nullptr;
     bool fetched = false;
     double width = 0, height = 0;
     uint16_t xPpi = 0, yPpi = 0;
 
     void Fetch() {
         if (!fetched) {
-            GetDisplayMetrics(&width, &height, &xPpi, &yPpi);
+            if (proc != nullptr) {
+                proc(&width, &height, &xPpi, &yPpi);
+            }
             fetched = true;
         }
     }
@@ -59,8 +60,9 @@ bool ToWholePixels(double v, uint32_t* out) {
     return true;
 }
 
-void FitToBox(double sourceWidth, double sourceHeight, double* boxWidth, double* boxHeight) {
-    const SetupRecord& r = *g_currentRecord;
+void FitToBox(const BmpJob& job, double sourceWidth, double sourceHeight, double* boxWidth,
+              double* boxHeight) {
+    const BmpJob& r = job;
     const double xRes = r.xResolution;
     const double yRes = r.yResolution;
     double bw = WholeTrunc(xRes * r.width);
@@ -76,11 +78,13 @@ void FitToBox(double sourceWidth, double sourceHeight, double* boxWidth, double*
     *boxHeight = bh / yRes;
 }
 
-void ComputeOutputGeometry(double* width, double* height, uint16_t* bits, uint32_t* resolution) {
-    SetupRecord& r = *g_currentRecord;
+void ComputeOutputGeometry(BmpJob* job, double* width, double* height, uint16_t* bits,
+                           uint32_t* resolution) {
+    BmpJob& r = *job;
     const uint32_t sourceRes = resolution != nullptr ? *resolution : 0;
     const bool sourceSize = r.sizeMode == kSizeSource && sourceRes != 0;
     DisplayMetrics display;
+    display.proc = r.displayMetrics;
 
     if (sourceSize) {
         r.width = *width;
@@ -109,7 +113,7 @@ void ComputeOutputGeometry(double* width, double* height, uint16_t* bits, uint32
     double boxWidth = r.width;
     double boxHeight = r.height;
     if (!sourceSize) {
-        FitToBox(*width, *height, &boxWidth, &boxHeight);
+        FitToBox(r, *width, *height, &boxWidth, &boxHeight);
     }
 
     if (r.xResolution != 0) {

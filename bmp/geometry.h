@@ -1,6 +1,6 @@
 // geometry.h: the output geometry: how many pixels wide and high the written
-// picture is, at which resolution and depth, from the current SetupRecord and the
-// source's size and resolution.
+// picture is, at which resolution and depth, from the BmpJob and the source's size
+// and resolution.
 //
 // Whole pixels: every truncation to a whole number here and in the callers counts
 // a value that lies less than 1e-6 below a whole number as that number, so that
@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "bmp/bmp_job.h"
 
 namespace qv {
 
@@ -24,11 +26,12 @@ double WholeTrunc(double v);
 // number, or above 0xFFFFFFFF.
 bool ToWholePixels(double v, uint32_t* out);
 
-// Fits the source's aspect ratio into the current record's width x height inches at
-// its resolution, shrinking one side by whole pixels.
+// Fits the source's aspect ratio into the job's width x height inches at its
+// resolution, shrinking one side by whole pixels.
 //   sourceWidth, sourceHeight: in, any unit (only their ratio counts);
 //   boxWidth, boxHeight: out, inches.
-void FitToBox(double sourceWidth, double sourceHeight, double* boxWidth, double* boxHeight);
+void FitToBox(const BmpJob& job, double sourceWidth, double sourceHeight, double* boxWidth,
+              double* boxHeight);
 
 // width, height: in, the source size (inches when a source resolution is given, else
 //   pixels); out, the output size in pixels (not yet whole).
@@ -36,7 +39,9 @@ void FitToBox(double sourceWidth, double sourceHeight, double* boxWidth, double*
 //   for an unknown format.
 // resolution: in/out, may be null; in, the source's pels per inch (0: none); out, the
 //   output's horizontal pels per inch when the record has one.
-// Updates the record's width, height, xResolution and yResolution.
-void ComputeOutputGeometry(double* width, double* height, uint16_t* bits, uint32_t* resolution);
+// job: in/out; its width, height, xResolution and yResolution are updated, its
+//   displayMetrics asked at most once.
+void ComputeOutputGeometry(BmpJob* job, double* width, double* height, uint16_t* bits,
+                           uint32_t* resolution);
 
 } // namespace qv

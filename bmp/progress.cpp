@@ -1,16 +1,14 @@
 // progress.cpp: ReportProgress (see progress.h).
 #include "bmp/progress.h"
 
-#include "driver/call_status.h"
+#include "base/call_status.h"
 #include "platform/result_codes.h"
 #include "platform/status_record.h"
-#include "setup/setup_record.h"
 
 namespace qv {
 
-int32_t ReportProgress(uint32_t percentage) {
-    const SetupRecord* r = g_currentRecord;
-    const auto* status = r != nullptr ? static_cast<const StatusRecord*>(r->statusRecord) : nullptr;
+int32_t ReportProgress(const BmpJob* job, uint32_t percentage) {
+    const StatusRecord* status = job != nullptr ? job->statusRecord : nullptr;
     if (status == nullptr || status->statusCallback == nullptr) {
         return 0;
     }

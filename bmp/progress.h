@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "bmp/bmp_job.h"
+
 namespace qv {
 
-// percentage: 0 to 100. Reports it through the current SetupRecord's statusRecord
-// (when set and it has a callback). Returns 0 to go on, ERR_ABORTED (901) when the
+// job: in, may be null; percentage: 0 to 100. Reports it through the job's
+// statusRecord (when set and it has a callback). Returns 0 to go on, ERR_ABORTED (901) when the
 // host asked to stop.
-int32_t ReportProgress(uint32_t percentage);
+int32_t ReportProgress(const BmpJob* job, uint32_t percentage);
 
 } // namespace qv

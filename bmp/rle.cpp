@@ -1,9 +1,9 @@
 // rle.cpp: the RLE8 and RLE4 row encoders (see rle.h).
 //
-// The plain form follows the run rule step by step: limit = the bytes left, at
-// most 255 (RLE8) or 127 (RLE4); count equal bytes up to limit; when the count
-// reached the limit and the limit is above 1, give the last byte back. The fast
-// form gives the same pairs from the maximal runs of equal bytes, found sixteen
+// The run rule (oracles/rle_reference.cpp follows it step by step): limit = the
+// bytes left, at most 255 (RLE8) or 127 (RLE4); count equal bytes up to limit; when
+// the count reached the limit and the limit is above 1, give the last byte back.
+// The encoders give the same pairs from the maximal runs of equal bytes, found sixteen
 // comparisons at a time: a run inside the row becomes pieces of 254 (126) bytes
 // while 255 (127) or more remain, then the rest; the run that reaches the row's end
 // does the same, and its last byte then forms a pair of its own.
@@ -16,33 +16,6 @@
 
 namespace qv {
 namespace {
-
-// One step of the run rule at row[pos] with n bytes left; returns the run length.
-inline uint32_t RunAt(const uint8_t* p, uint32_t n, uint32_t maxLimit) {
-    const uint32_t limit = n < maxLimit ? n : maxLimit;
-    const uint8_t value = p[0];
-    uint32_t count = 1;
-    while (count < limit && p[count] == value) {
-        ++count;
-    }
-    if (count == limit && limit > 1) {
-        --count;
-    }
-    return count;
-}
-
-template <uint32_t kMaxLimit, uint32_t kCountScale>
-uint32_t EncodePlain(uint32_t bytes, const uint8_t* row, uint8_t* out) {
-    uint32_t produced = 0;
-    uint32_t pos = 0;
-    while (pos < bytes) {
-        const uint32_t count = RunAt(row + pos, bytes - pos, kMaxLimit);
-        out[produced++] = static_cast<uint8_t>(count * kCountScale);
-        out[produced++] = row[pos];
-        pos += count;
-    }
-    return produced;
-}
 
 // Emits the maximal run of `length` equal bytes `value`: pieces of kMax - 1 while at
 // least kMax remain, then the rest; at the row's end the rest gives its last byte
@@ -175,23 +148,13 @@ uint32_t EncodeFast(uint32_t bytes, const uint8_t* row, uint8_t* out) {
     return FinishRow<kMaxLimit, kCountScale>(bytes, row, out, 0, 0, 0);
 }
 
-// An odd RLE4 row: its last pair, always one byte on its own, covers one pixel.
+} // namespace
+
 uint32_t FixOddRle4(uint32_t width, uint32_t produced, uint8_t* out) {
     if ((width & 1u) != 0 && produced >= 2) {
         out[produced - 2] = 1;
     }
     return produced;
-}
-
-} // namespace
-
-uint32_t EncodeRle8RowReference(uint32_t width, const uint8_t* row, uint8_t* out) {
-    return EncodePlain<255, 1>(width, row, out);
-}
-
-uint32_t EncodeRle4RowReference(uint32_t width, const uint8_t* row, uint8_t* out) {
-    const uint32_t bytes = width / 2 + (width & 1u);
-    return FixOddRle4(width, EncodePlain<127, 2>(bytes, row, out), out);
 }
 
 uint32_t EncodeRle8Row(uint32_t width, const uint8_t* row, uint8_t* out) {

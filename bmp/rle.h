@@ -10,9 +10,8 @@
 // 1, the pixel in the high nibble). No absolute runs and no escapes are produced
 // here: the row writer appends the end-of-line escape.
 //
-// Offers: EncodeRle8Row, EncodeRle4Row (word-at-a-time scanning), and the plain
-// byte-by-byte forms EncodeRle8RowReference, EncodeRle4RowReference, which give
-// the same bytes and serve as the tests' oracle.
+// Offers: EncodeRle8Row, EncodeRle4Row (word-at-a-time scanning), FixOddRle4. The
+// plain byte-by-byte forms, the tests' oracle, are in oracles/oracles.h.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +28,8 @@ constexpr uint64_t MaxRleRowBytes(uint32_t coveredBytes) {
 uint32_t EncodeRle8Row(uint32_t width, const uint8_t* row, uint8_t* out);
 uint32_t EncodeRle4Row(uint32_t width, const uint8_t* row, uint8_t* out);
 
-uint32_t EncodeRle8RowReference(uint32_t width, const uint8_t* row, uint8_t* out);
-uint32_t EncodeRle4RowReference(uint32_t width, const uint8_t* row, uint8_t* out);
+// An odd RLE4 row's last pair, always one byte on its own, made to cover one pixel.
+// width: pixels; produced: the pairs' bytes in out. Returns produced.
+uint32_t FixOddRle4(uint32_t width, uint32_t produced, uint8_t* out);
 
 } // namespace qv

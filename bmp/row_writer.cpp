@@ -5,10 +5,9 @@
 // a byte shuffle, and never touches a row's padding.
 #include "bmp/row_writer.h"
 
+#include "base/size_math.h"
 #include "bmp/rle.h"
-#include "bmp/size_math.h"
 #include "platform/result_codes.h"
-#include "setup/setup_record.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
@@ -90,9 +89,9 @@ void SwapRedBlue(uint8_t* row, uint32_t width) {
     SwapRedBlueReference(row + 3 * size_t{done}, width - done);
 }
 
-int32_t WriteRleRows(VXSTREAM stream, const uint8_t* first, uint32_t rows, uint32_t width,
-                     uint32_t stride, BmpWriteInfo* info) {
-    uint8_t* buffer = g_currentRecord != nullptr ? g_currentRecord->rleBuffer : nullptr;
+int32_t WriteRleRows(const BmpJob* job, VXSTREAM stream, const uint8_t* first, uint32_t rows,
+                     uint32_t width, uint32_t stride, BmpWriteInfo* info) {
+    uint8_t* buffer = job != nullptr ? job->rleBuffer : nullptr;
     if (buffer == nullptr) {
         return ERR_STREAM;
     }
@@ -116,8 +115,8 @@ int32_t WriteRleRows(VXSTREAM stream, const uint8_t* first, uint32_t rows, uint3
     return 0;
 }
 
-int32_t WriteBmpRows(VXSTREAM stream, HGLOBAL pixels, uint32_t width, uint32_t rows, uint32_t bits,
-                     int16_t pixelOrder, HGLOBAL info) {
+int32_t WriteBmpRows(const BmpJob* job, VXSTREAM stream, HGLOBAL pixels, uint32_t width,
+                     uint32_t rows, uint32_t bits, int16_t pixelOrder, HGLOBAL info) {
     uint32_t rowBytes = 0;
     if (!RowBytes(width, bits, &rowBytes)) {
         return -1;
@@ -157,7 +156,7 @@ int32_t WriteBmpRows(VXSTREAM stream, HGLOBAL pixels, uint32_t width, uint32_t r
                     result = -1;
                 }
             }
-        } else if (WriteRleRows(stream, image, rows, width, rowBytes, record) != 0) {
+        } else if (WriteRleRows(job, stream, image, rows, width, rowBytes, record) != 0) {
             result = -1;
         }
         record->rowsWritten += rows;

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "bmp/size_math.h"
+#include "base/size_math.h"
 #include "color/palette_map.h"
 
 bool ImageRowBytes(uint32_t width, uint32_t bits, uint32_t* out) {

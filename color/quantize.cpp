@@ -351,12 +351,6 @@ HGLOBAL Quantize(HGLOBAL image, uint32_t width, uint32_t height, uint16_t* color
 
 } // namespace
 
-int32_t MedianCutPalette(const uint8_t* image, uint32_t rowBytes, uint32_t width, uint32_t height,
-                         uint16_t* colors, uint8_t* palette) {
-    const Image24 im{image, rowBytes, width, height};
-    return qv::color::MedianCutOver(FillRows, &im, colors, palette);
-}
-
 HGLOBAL QuantizePalette(HGLOBAL image, uint32_t width, uint32_t height, uint16_t* colors) {
     return Quantize(image, width, height, colors, FillRows);
 }

@@ -1,6 +1,6 @@
 // quantize.h: the median-cut palette quantizer for 24-bit images.
 //
-// Offers: QuantizePalette, MedianCutPalette, QuantizePaletteReference, and the
+// Offers: QuantizePalette, QuantizePaletteReference, and the
 // records ColorBox and QuantizerWork. The decisions and tie-breaks are described
 // at the top of quantize.cpp.
 #pragma once
@@ -44,14 +44,6 @@ struct QuantizerWork {
 // cut cannot be allocated. *colors is then unchanged, and the caller has no
 // palette to map with: the conversion that asked for it fails.
 HGLOBAL QuantizePalette(HGLOBAL image, uint32_t width, uint32_t height, uint16_t* colors);
-
-// The median cut itself over a locked image.
-//   image: in, first row; rowBytes: its stride; width, height: pixels;
-//   colors: in/out as above; palette: out, room for *colors entries (zeroed by caller).
-// Returns 0, or -1 when its working memory cannot be had (palette untouched, count
-// unchanged).
-int32_t MedianCutPalette(const uint8_t* image, uint32_t rowBytes, uint32_t width, uint32_t height,
-                         uint16_t* colors, uint8_t* palette);
 
 // The plain form of QuantizePalette (histogram through GetPixelValue): the oracle.
 // Same results, same failures.

@@ -3,8 +3,8 @@
 // with or without the host's write callback.
 #include <type_traits>
 
-#include "driver/driver_entry.h"
 #include "filter/filter.h"
+#include "protocol/driver_entry.h"
 
 static_assert(std::is_same_v<decltype(&ExportGR), ExportProc>);
 static_assert(std::is_same_v<decltype(&ExportBM), ExportProc>);

@@ -22,7 +22,7 @@
 #include <cstring>
 
 #include "filter/filter.h"
-#include "outside/dasko/dasko.h"
+#include "platform/dasko.h"
 #include "setup/module.h"
 #include "setup/setup_record.h"
 #include "setup/text.h"

@@ -15,9 +15,9 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/driver_entry.h"
 #include "fuzz_input.h"
 #include "platform/driver_protocol.h"
+#include "protocol/driver_entry.h"
 #include "raster/raster_state.h"
 #include "setup/setup_record.h"
 #include "w32/debug.h"
@@ -72,14 +72,14 @@ std::vector<uint8_t> MakeCommand(Input& in, std::vector<uint8_t>& pixels) {
     const uint8_t pick = in.Byte();
     switch (pick % 12) {
     case 0: { // OP_SET_EXTENT with bounded coordinates
-        std::vector<uint8_t> r = Record(0x0206, 48, in);
+        std::vector<uint8_t> r = Record(qv::OP_SET_EXTENT, 48, in);
         for (size_t i = 0; i < 6; ++i) {
             Put(r, 16 + 8 * i, Coordinate(in));
         }
         return r;
     }
     case 1: { // OP_SET_UNITS
-        std::vector<uint8_t> r = Record(0x0209, 16, in);
+        std::vector<uint8_t> r = Record(qv::OP_SET_UNITS, 16, in);
         Put(r, 16, static_cast<int16_t>(in.Byte() % 5 - 1));
         Put(r, 24, in.Value<uint8_t>() / 64.0);
         return r;
@@ -87,15 +87,15 @@ std::vector<uint8_t> MakeCommand(Input& in, std::vector<uint8_t>& pixels) {
     case 2: { // OP_SET_PALETTE: L bytes of entries after the index
         const uint32_t n = in.Byte() + (in.Byte() & 1u);
         const uint32_t length = 3 * n + 2 + in.Byte() % 3;
-        std::vector<uint8_t> r = Record(0x0522, 4 + 3 * size_t{n} + 2, in);
+        std::vector<uint8_t> r = Record(qv::OP_SET_PALETTE, 4 + 3 * size_t{n} + 2, in);
         Put(r, 4, length);
         Put(r, 16, static_cast<uint32_t>(in.Byte() == 0 ? in.Value<uint32_t>() : in.Byte()));
         return r;
     }
     case 3: { // IMAGE_BEGIN
         const uint32_t items = in.Byte() % 3;
-        std::vector<uint8_t> r = Record(0x040A, 8 + 24 * size_t{items} + 26, in);
-        Put(r, 16, int32_t{-5});
+        std::vector<uint8_t> r = Record(qv::OP_IMAGE_CONTROL, 8 + 24 * size_t{items} + 26, in);
+        Put(r, 16, qv::IMAGE_BEGIN);
         Put(r, 20, items);
         const size_t at = 24 + 24 * size_t{items};
         Put(r, at + 4, static_cast<uint32_t>(in.Byte() % 80));
@@ -104,8 +104,8 @@ std::vector<uint8_t> MakeCommand(Input& in, std::vector<uint8_t>& pixels) {
         return r;
     }
     case 4: { // IMAGE_END or another sub-code
-        std::vector<uint8_t> r = Record(0x040A, 12, in);
-        Put(r, 16, in.Byte() < 200 ? int32_t{-6} : in.Value<int32_t>());
+        std::vector<uint8_t> r = Record(qv::OP_IMAGE_CONTROL, 12, in);
+        Put(r, 16, in.Byte() < 200 ? qv::IMAGE_END : in.Value<int32_t>());
         return r;
     }
     case 5:
@@ -115,7 +115,8 @@ std::vector<uint8_t> MakeCommand(Input& in, std::vector<uint8_t>& pixels) {
         const uint32_t width = in.Byte() % 90;
         const uint32_t rows = in.Byte() % 12;
         const size_t bytes = size_t{RowBytes(width, b)} * rows;
-        std::vector<uint8_t> r = Record(0x0409, 86 + (bits >= 0 ? bytes : sizeof(void*)), in);
+        std::vector<uint8_t> r =
+            Record(qv::OP_IMAGE_BAND, 86 + (bits >= 0 ? bytes : sizeof(void*)), in);
         Put(r, 24, Coordinate(in));
         Put(r, 48, Coordinate(in));
         Put(r, 88, width);
@@ -129,7 +130,7 @@ std::vector<uint8_t> MakeCommand(Input& in, std::vector<uint8_t>& pixels) {
         return r;
     }
     case 7: { // OP_GET_ERRORS
-        std::vector<uint8_t> r = Record(0x0F02, 4, in);
+        std::vector<uint8_t> r = Record(qv::OP_GET_ERRORS, 4, in);
         return r;
     }
     default: { // any row of the table, or an opcode without one, with a full record

@@ -16,10 +16,10 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/driver_entry.h"
 #include "fuzz_input.h"
 #include "outside/dasko/gdi/chain_driver.h"
 #include "platform/driver_protocol.h"
+#include "protocol/driver_entry.h"
 #include "setup/setup_record.h"
 #include "w32/debug.h"
 
@@ -122,18 +122,18 @@ void Step(Input& in, Drawing& d) {
         Close(d);
         return;
     case 2: // OP_SET_EXTENT
-        Put<uint32_t>(record.data(), 0, 0x0206);
+        Put<uint32_t>(record.data(), 0, qv::OP_SET_EXTENT);
         for (size_t at = 16; at < 64; at += 8) {
             Put(record.data(), at, AnyDouble(in));
         }
         break;
     case 3: // OP_SET_UNITS
-        Put<uint32_t>(record.data(), 0, 0x0209);
+        Put<uint32_t>(record.data(), 0, qv::OP_SET_UNITS);
         Put(record.data(), 16, static_cast<int16_t>(in.Byte() % 3));
         Put(record.data(), 24, AnyDouble(in));
         break;
     case 4: // OP_SET_COLOR
-        Put<uint32_t>(record.data(), 0, 0x0207);
+        Put<uint32_t>(record.data(), 0, qv::OP_SET_COLOR);
         in.Fill(record.data() + 16, 3);
         break;
     case 5: { // the chained driver's begin: a small object table, any window

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     chain::ChainSetup s{};
     s.magic = chain::kSetupMagic;
-    s.escape[chain::kEscapeTranslate] = 101 + static_cast<uint32_t>(size % 5);
+    s.escape[qv::kChainEscColorTranslation] = 101 + static_cast<uint32_t>(size % 5);
     s.drawingDC = CreateMetaFileA(nullptr);
     s.drawing = 1;
     std::vector<uint8_t> begin(chain::kBeginRecordBytes);

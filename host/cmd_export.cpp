@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/setting_ids.h"
 #include "filter_api.h"
 #include "host/export_options.h"
 #include "host/host.h"
@@ -69,15 +70,23 @@ std::string MakeOverrideFile(const std::string& file, std::string& profile) {
         }
         return temp;
     }
-    static constexpr const char* kDefaults[][2] = {
-        {"Driver", "qorvu.1"},   {"File Type", "331"},   {"Compression Mode", "310"},
-        {"Color Format", "221"}, {"Color Mode", "103"},  {"Resolution Mode", "309"},
-        {"X Resolution", "96"},  {"Y Resolution", "96"}, {"Size Mode", "602"},
-        {"Width", "6.67"},       {"Height", "5.00"},     {"Line Mode", "119"}};
+    const std::string kDefaults[][2] = {{"Driver", "qorvu.1"},
+                                        {"File Type", std::to_string(qv::kFileWin3)},
+                                        {"Compression Mode", std::to_string(qv::kCompressDefault)},
+                                        {"Color Format", std::to_string(qv::kFormat256)},
+                                        {"Color Mode", std::to_string(qv::kColorNormal)},
+                                        {"Resolution Mode", std::to_string(qv::kResSource)},
+                                        {"X Resolution", "96"},
+                                        {"Y Resolution", "96"},
+                                        {"Size Mode", std::to_string(qv::kSizeSource)},
+                                        {"Width", "6.67"},
+                                        {"Height", "5.00"},
+                                        {"Line Mode", std::to_string(qv::kLineModeDefault)}};
     profile = kOverrideProfile;
     bool ok = WritePrivateProfileStringA(kIndexSection, profile.c_str(), "qorvu.1", temp) != 0;
     for (const auto& kv : kDefaults) {
-        ok = ok && WritePrivateProfileStringA(profile.c_str(), kv[0], kv[1], temp) != 0;
+        ok = ok &&
+             WritePrivateProfileStringA(profile.c_str(), kv[0].c_str(), kv[1].c_str(), temp) != 0;
     }
     if (!ok) {
         DeleteFileA(temp);

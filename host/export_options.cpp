@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/setting_ids.h"
+
 namespace host {
 namespace {
 
@@ -46,11 +48,11 @@ struct Named {
 };
 
 constexpr Named kColors[] = {{"2", 140}, {"16", 144}, {"256", 145}, {"24", 146}};
-constexpr Named kTranslations[] = {{"normal", 103},
-                                   {"inverse", 104},
-                                   {"inverse-grays", 105},
-                                   {"gray", 106},
-                                   {"inverse-gray", 107}};
+constexpr Named kTranslations[] = {{"normal", static_cast<int>(qv::kColorNormal)},
+                                   {"inverse", static_cast<int>(qv::kColorInverse)},
+                                   {"inverse-grays", static_cast<int>(qv::kColorInverseGrays)},
+                                   {"gray", static_cast<int>(qv::kColorGray)},
+                                   {"inverse-gray", static_cast<int>(qv::kColorInverseGray)}};
 constexpr Named kModes[] = {{"screen", 0}, {"printer", 1}, {"source", 2}};
 
 template <size_t N>
@@ -173,7 +175,7 @@ std::string ParseExportOptions(const std::vector<std::string>& args, ExportOptio
         } else if (a == "--rle" || a == "--no-rle") {
             o.compressionEscape = a == "--rle" ? 168 : 150;
         } else if (a == "--os2" || a == "--win3") {
-            o.fileType = a == "--os2" ? 332 : 331;
+            o.fileType = static_cast<int>(a == "--os2" ? qv::kFileOs2 : qv::kFileWin3);
         } else if (a == "--vector") {
             o.vector = true;
         } else if (a == "--save") {

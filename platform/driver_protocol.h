@@ -43,6 +43,38 @@ inline constexpr int16_t DD_GETVERSION = -2;
 inline constexpr int16_t DD_GETENTRY = -3;
 inline constexpr int16_t DD_COMMAND = 2;
 
+// The driver opcodes that have a name: the first u32 of a DD_COMMAND record. The
+// raster driver's table (raster/opcode_table.cpp) holds many more, which do nothing.
+inline constexpr uint32_t OP_OPEN_OUTPUT = 0x0001;
+inline constexpr uint32_t OP_CLOSE_OUTPUT = 0x0002;
+inline constexpr uint32_t OP_ENTER_STATE_4 = 0x0003;
+inline constexpr uint32_t OP_ENTER_STATE_8 = 0x0004;
+inline constexpr uint32_t OP_ENTER_STATE_16 = 0x0005;
+inline constexpr uint32_t OP_SET_EXTENT = 0x0206;
+inline constexpr uint32_t OP_SET_COLOR = 0x0207;
+inline constexpr uint32_t OP_SET_AREA = 0x0208;
+inline constexpr uint32_t OP_SET_UNITS = 0x0209;
+inline constexpr uint32_t OP_GET_EXTENT = 0x02FF;
+inline constexpr uint32_t OP_GET_AREA = 0x02FD;
+inline constexpr uint32_t OP_IMAGE_BAND = 0x0409;
+inline constexpr uint32_t OP_IMAGE_CONTROL = 0x040A;
+inline constexpr uint32_t OP_SET_PALETTE = 0x0522;
+inline constexpr uint32_t OP_GET_ERRORS = 0x0F02;
+inline constexpr uint32_t OP_CLEAR_ERRORS = 0x0F03;
+
+// OP_IMAGE_CONTROL's sub-codes (the i32 at payload offset 0).
+inline constexpr int32_t IMAGE_BEGIN = -5;
+inline constexpr int32_t IMAGE_END = -6;
+
+// The chained GDI driver's configuration escapes (its EscapeSetup codes), sent by
+// the vector open in the order 1, 2, 6, 5, 3; 7 is the palette query.
+inline constexpr int32_t kChainEscColorTranslation = 1; // 101..105 from colorMode 103..107
+inline constexpr int32_t kChainEscHostFlag = 2;         // 111 when VxHostFlag says yes, else 110
+inline constexpr int32_t kChainEscThree = 3;            // always 1
+inline constexpr int32_t kChainEscLineMode = 5;         // the setup's lineMode
+inline constexpr int32_t kChainEscSix = 6;              // always 130
+inline constexpr int32_t kChainEscPalette = 7;          // the palette query (metafile rasterizer)
+
 // The driver version, also QAVGetFilterVersion's value: 2.00.04.
 inline constexpr uint32_t kDriverVersion = 0x02000004u;
 

@@ -26,18 +26,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/size_math.h"
 #include "bmp/band_writer.h"
-#include "bmp/raster_picture.h"
 #include "platform/result_codes.h"
-#include "raster/command_fields.h"
+#include "protocol/command_fields.h"
 #include "raster/raster_driver.h"
 #include "raster/raster_image_source.h"
+#include "raster/raster_picture.h"
 
 namespace qv {
 namespace {
 
-constexpr int32_t IMAGE_BEGIN = -5;
-constexpr int32_t IMAGE_END = -6;
 constexpr uint64_t kMaxBlock = 0xFFFFFFFFu;
 
 // Band payload offsets.
@@ -53,10 +52,6 @@ uint32_t BitsPerPixel(int32_t count) {
         return 1;
     }
     return count < 0 ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
-}
-
-uint64_t RowSize(uint32_t width, uint32_t bits) {
-    return ((uint64_t{bits} * width + 7) / 8 + 3) & ~uint64_t{3};
 }
 
 // wc = |trunc(x1) - trunc(x0)| + 1, saturated to u32.
@@ -101,8 +96,8 @@ Band ReadBand(uint8_t* record, const RasterState* rs) {
     band.rows = FieldAt<uint32_t>(record, kBandRows);
     const uint32_t wc = ExtentWidth(rs);
     band.w = band.width < wc ? band.width : wc;
-    band.rowBytes = RowSize(band.w, band.bits);
-    band.stride = RowSize(band.width, band.bits);
+    band.rowBytes = RowStride(band.w, band.bits);
+    band.stride = RowStride(band.width, band.bits);
     const double y0 = FieldAt<double>(record, kBandY0);
     const double y1 = FieldAt<double>(record, kBandY1);
     const double ey0 = rs->extent[1];
@@ -144,8 +139,9 @@ void SingleBand(RasterState* rs, const Band& band) {
         CopyRow(band, i, buffer + band.rowBytes * row, band.rowBytes, rs->colorTranslation);
     }
     GlobalUnlock(rs->imageHandle);
-    const int32_t r = WriteRasterPicture(rs->imageHandle, band.w, band.rows, rs->resolution,
-                                         WriterBits(band.bits), band.bits == 24 ? 1 : 0);
+    const int32_t r =
+        WriteRasterPicture(RasterJob(), rs->imageHandle, band.w, band.rows, rs->resolution,
+                           WriterBits(band.bits), band.bits == 24 ? 1 : 0);
     FreeRasterImage(rs);
     if (r != 0) {
         Fail(r);
@@ -165,8 +161,8 @@ void ImageBegin(RasterState* rs, const uint8_t* record) {
     rs->imageHeight = height;
     rs->imageBitCount = bits;
     rs->rowCursor = 0;
-    const uint64_t bytes = RowSize(rs->imageWidth, bits) * height;
-    if (bytes != 0 && RowSize(rs->imageWidth, bits) <= kMaxBlock && bytes <= kMaxBlock) {
+    const uint64_t bytes = RowStride(rs->imageWidth, bits) * height;
+    if (bytes != 0 && RowStride(rs->imageWidth, bits) <= kMaxBlock && bytes <= kMaxBlock) {
         rs->imageHandle = GlobalAlloc(GHND, static_cast<size_t>(bytes)); // at most 4 GiB - 1
     }
 }
@@ -203,7 +199,7 @@ void ImageEnd(RasterState* rs) {
         std::memcpy(p, rs->palette, static_cast<size_t>(3 * (entries < 256 ? entries : 256)));
         GlobalUnlock(desc.paletteHandle);
     }
-    const int32_t r = WriteBandedPicture(rs->outStream, &desc, RasterImageSource);
+    const int32_t r = WriteBandedPicture(RasterJob(), rs->outStream, &desc, RasterImageSource);
     if (desc.paletteHandle != 0) {
         GlobalFree(desc.paletteHandle);
     }
@@ -262,7 +258,7 @@ void OpImageBand(uint8_t* record) {
         Fail(ERR_MEMORY);
         return;
     }
-    const uint64_t destBytes = RowSize(rs->imageWidth, rs->imageBitCount);
+    const uint64_t destBytes = RowStride(rs->imageWidth, rs->imageBitCount);
     for (int64_t i = 0; i < k; ++i) {
         const int64_t row = band.against ? rs->rowCursor - 1 : rs->rowCursor;
         CopyRow(band, static_cast<uint32_t>(i), buffer + destBytes * static_cast<uint64_t>(row),

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "raster/command_fields.h"
+#include "protocol/command_fields.h"
 #include "raster/raster_driver.h"
 
 namespace qv {

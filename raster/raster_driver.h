@@ -10,10 +10,13 @@
 
 #include <cstdint>
 
+#include "bmp/bmp_job.h"
 #include "platform/driver_protocol.h"
 #include "raster/raster_state.h"
 
 namespace qv {
+
+struct SetupRecord;
 
 // ---- Open and close (raster_open.cpp) -----------------------------------------
 
@@ -32,6 +35,13 @@ int32_t RasterClose();
 
 // The setup that the open drawing locked; 0 outside a drawing.
 HGLOBAL RasterSetup();
+
+// The record of the setup that the open drawing locked; null outside a drawing.
+SetupRecord* RasterRecord();
+
+// The encoder job of the open drawing, filled from its setup at DD_OPEN and stored
+// back into it at DD_CLOSE; null outside a drawing.
+BmpJob* RasterJob();
 
 // ---- The opcode table (opcode_table.cpp) ---------------------------------------
 

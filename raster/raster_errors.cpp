@@ -7,9 +7,9 @@
 // with the capacity held to the slots that exist.
 #include <cstring>
 
-#include "driver/call_status.h"
+#include "base/call_status.h"
 #include "platform/result_codes.h"
-#include "raster/command_fields.h"
+#include "protocol/command_fields.h"
 #include "raster/raster_driver.h"
 
 namespace qv {

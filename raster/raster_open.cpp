@@ -4,7 +4,8 @@
 // Decisions:
 // - The setup named at DD_OPEN stays locked as the current record until DD_CLOSE,
 //   which unlocks it. DD_OPEN points its statusRecord at this export's StatusRecord
-//   (the band writer reports progress through it); DD_CLOSE clears it again, so no
+//   and makes the encoder's job from it (the writers report progress through the
+//   job); DD_CLOSE stores the job's geometry back and clears the statusRecord, so no
 //   later export can reach a StatusRecord that no longer exists.
 // - A setup that cannot be locked refuses the open with ERR_SETUP (22): the commands
 //   need the record. An output path of 260 characters or more refuses it with
@@ -16,9 +17,10 @@
 //   every reply is then cut to nothing.
 #include <cstring>
 
-#include "driver/call_status.h"
+#include "base/call_status.h"
 #include "platform/result_codes.h"
 #include "raster/raster_driver.h"
+#include "setup/encoder_job.h"
 #include "setup/setup_record.h"
 
 namespace qv {
@@ -26,6 +28,7 @@ namespace {
 
 HGLOBAL g_rasterSetup = 0;             // the setup locked by DD_OPEN
 SetupRecord* g_rasterRecord = nullptr; // its record
+BmpJob g_rasterJob{};                  // the encoder's job, made from the record
 
 constexpr int32_t kAllBits = -1;
 
@@ -58,6 +61,7 @@ void ReleaseSetup() {
         return;
     }
     if (g_rasterRecord != nullptr) {
+        StoreEncoderJob(&g_rasterJob, g_rasterRecord);
         g_rasterRecord->statusRecord = nullptr;
         g_rasterRecord->memoryOutput = nullptr;
     }
@@ -67,6 +71,7 @@ void ReleaseSetup() {
     }
     g_rasterSetup = 0;
     g_rasterRecord = nullptr;
+    g_rasterJob = BmpJob{};
 }
 
 void FreeState() {
@@ -86,6 +91,14 @@ bool PathFits(const char* path) {
 
 HGLOBAL RasterSetup() {
     return g_rasterSetup;
+}
+
+SetupRecord* RasterRecord() {
+    return g_rasterRecord;
+}
+
+BmpJob* RasterJob() {
+    return g_rasterRecord != nullptr ? &g_rasterJob : nullptr;
 }
 
 int32_t RasterOpen(DriverOpenRecord* record) {
@@ -126,6 +139,7 @@ int32_t RasterOpen(DriverOpenRecord* record) {
     rs->status = record->status;
     setup->statusRecord = record->status;
     setup->memoryOutput = nullptr;
+    g_rasterJob = EncoderJobFromSetup(*setup);
     if (rs->status != nullptr && rs->status->statusCallback != nullptr &&
         rs->status->statusContext != 0) {
         CallStatus(rs->status->statusCallback, rs->status->statusContext, 0,

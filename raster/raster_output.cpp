@@ -41,8 +41,8 @@ void FreeMemoryBlock() {
     }
     GlobalFree(g_output.memoryBlock); // frees locked blocks too
     g_output.memoryBlock = 0;
-    if (g_currentRecord != nullptr) {
-        g_currentRecord->memoryOutput = nullptr;
+    if (SetupRecord* record = RasterRecord()) {
+        record->memoryOutput = nullptr;
     }
 }
 
@@ -58,7 +58,7 @@ void HandOverMemoryBlock(RasterState* rs) {
     rs->status->picture[0] = g_output.memoryBlock;
     g_output.handedBlock = g_output.memoryBlock;
     g_output.memoryBlock = 0;
-    g_currentRecord->memoryOutput = nullptr;
+    RasterRecord()->memoryOutput = nullptr;
 }
 
 VXSTREAM OpenMemoryStream() {
@@ -69,9 +69,9 @@ VXSTREAM OpenMemoryStream() {
         RecordError(static_cast<int16_t>(ERR_MEMORY));
         return 0;
     }
-    g_currentRecord->memoryOutput = address;
+    RasterRecord()->memoryOutput = address;
     StreamTarget target{};
-    target.target = reinterpret_cast<uintptr_t>(&g_currentRecord->memoryOutput);
+    target.target = reinterpret_cast<uintptr_t>(&RasterRecord()->memoryOutput);
     target.growBy = kMemoryGrowBy;
     const VXSTREAM stream = VxStreamOpen(nullptr, &target, VX_OPEN_WRITE);
     if (stream == 0) {
@@ -99,7 +99,7 @@ void OpOpenOutput(uint8_t* record) {
     OpClearErrors(record);
     rs->state = 2;
     g_output.failure = 0;
-    const WriteCallback callback = g_currentRecord->writeCallback;
+    const WriteCallback callback = RasterRecord()->writeCallback;
     if (callback != nullptr) {
         StreamTarget target{};
         target.target = rs->status != nullptr ? rs->status->callerValue : 0;

@@ -2,49 +2,22 @@
 // module-wide current setup.
 //
 // The record lives in movable, zero-filled global memory; a setup handle is the
-// record's HGLOBAL. Settings are held as the profile dialog's radio-button ids; the
-// same numbers are stored in the profile file, so they are part of its format.
-// The export paths' working values share the record because the drivers reach the
-// setup through the current-record pointer; they mean nothing between exports.
+// record's HGLOBAL. Settings are held as the profile dialog's radio-button ids
+// (base/setting_ids.h). The drivers copy what the encoder needs into its job record
+// (bmp/bmp_job.h) at open and store its results back at close; the export paths'
+// working values mean nothing between exports.
 #pragma once
 
 #include <cstdint>
 
+#include "base/setting_ids.h"
 #include "w32/w32.h"
 
 namespace qv {
 
 inline constexpr char kModuleBaseName[] = "qorvu"; // 5 characters; upper-cased "QORVU"
 
-// Color format (control ids). 216, 217, 218 and 220 are hidden controls of the group.
-inline constexpr uint32_t kFormatBiLevel = 215;
-inline constexpr uint32_t kFormat16 = 219;
-inline constexpr uint32_t kFormat256 = 221;
-inline constexpr uint32_t kFormat24 = 222;
-// Compression: only 228 compresses; anything else (the default 310 too) means none.
-inline constexpr uint32_t kCompressNone = 224;
-inline constexpr uint32_t kCompressRle = 228;
-inline constexpr uint32_t kCompressDefault = 310;
-// File type.
-inline constexpr uint32_t kFileWin3 = 331;
-inline constexpr uint32_t kFileOs2 = 332;
-// Resolution mode; 300..304 are the fixed 75/150/200/300/400 choices when saving.
-inline constexpr uint32_t kResScreen = 307;
-inline constexpr uint32_t kResPrinter = 308;
-inline constexpr uint32_t kResSource = 309;
-inline constexpr uint32_t kResExplicit = 310;
-// Size mode.
-inline constexpr uint32_t kSizeScreen = 600;
-inline constexpr uint32_t kSizePrinter = 601;
-inline constexpr uint32_t kSizeSource = 602;
-inline constexpr uint32_t kSizeExplicit = 603;
-// Color translation.
-inline constexpr uint32_t kColorNormal = 103;
-inline constexpr uint32_t kColorInverse = 104;
-inline constexpr uint32_t kColorInverseGrays = 105;
-inline constexpr uint32_t kColorGray = 106;
-inline constexpr uint32_t kColorInverseGray = 107;
-inline constexpr uint32_t kLineModeDefault = 119;
+// The setting values (kFormat24, kFileOs2, ...) are in base/setting_ids.h.
 
 // The host's dialog callback (window, code, value, extra); result ignored.
 using HostCallback = int32_t(WINAPI*)(HWND window, int32_t code, int32_t value, intptr_t extra);

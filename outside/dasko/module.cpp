@@ -1,8 +1,8 @@
 // module.cpp: DASKO32.FLT's entry points: the entry-point notification and ordinal
 // table, CreateSetup / DestroySetup (the import filter's own setup, a small record
 // that only identifies it) and ImportFile. No exception leaves these functions.
-#include "dasko.h"
 #include "import.h"
+#include "platform/dasko.h"
 #include "vornex32/vornex32.h"
 #include "w32/module_abi.h"
 

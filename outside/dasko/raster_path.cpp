@@ -21,8 +21,9 @@
 //  - Reading reports progress 0 to 90 percent; the driver's writer reports the rest.
 #include "raster_path.h"
 
+#include "base/locked_block.h"
+#include "base/size_math.h"
 #include "import.h"
-#include "locked_block.h"
 
 #include <cstring>
 
@@ -43,7 +44,7 @@ int32_t SendControl(DriverLink& link, int32_t subcode, uint32_t width, uint32_t 
     Put(rec, 28, width);
     Put(rec, 32, height);
     Put(rec, 36, bits);
-    return SendCommand(link, rec, kOpImageControl);
+    return SendCommand(link, rec, qv::OP_IMAGE_CONTROL);
 }
 
 int32_t SendState(DriverLink& link, uint32_t opcode) {
@@ -55,7 +56,7 @@ int32_t SendGeometry(DriverLink& link, const DaskoPictureInfo& info) {
     uint8_t extent[64] = {};
     const double corner[6] = {0.0, 0.0, 0.0, double(info.width - 1), double(info.height - 1), 0.0};
     std::memcpy(extent + 16, corner, sizeof corner);
-    int32_t r = SendCommand(link, extent, kOpSetExtent);
+    int32_t r = SendCommand(link, extent, qv::OP_SET_EXTENT);
     if (r != 0) {
         return r;
     }
@@ -65,7 +66,7 @@ int32_t SendGeometry(DriverLink& link, const DaskoPictureInfo& info) {
         Put(units, 16, int16_t{1});
         Put(units, 24, 25.4 / static_cast<double>(static_cast<uint32_t>(ppi)));
     }
-    return SendCommand(link, units, kOpSetUnits);
+    return SendCommand(link, units, qv::OP_SET_UNITS);
 }
 
 int32_t SendPalette(DriverLink& link, const DaskoPictureInfo& info, uint32_t bits) {
@@ -73,7 +74,7 @@ int32_t SendPalette(DriverLink& link, const DaskoPictureInfo& info, uint32_t bit
     uint8_t rec[20 + 256 * 3] = {};
     Put(rec, 16, uint32_t{0}); // first index
     std::memcpy(rec + 20, info.palette, size_t{entries} * 3);
-    return SendCommand(link, rec, kOpSetPalette, entries * 3 + 2);
+    return SendCommand(link, rec, qv::OP_SET_PALETTE, entries * 3 + 2);
 }
 
 // The band of rows first .. first + rows - 1 (from the top), at `pixels`.
@@ -91,7 +92,7 @@ int32_t SendBand(DriverLink& link, const DaskoPictureInfo& info, uint32_t first,
     Put(rec, 92, rows);
     Put(rec, 96, -static_cast<int32_t>(bits)); // pixels held elsewhere
     Put(rec, 102, pixels);
-    return SendCommand(link, rec, kOpImageBand);
+    return SendCommand(link, rec, qv::OP_IMAGE_BAND);
 }
 
 // A failure with the output open: report, stop, close the output without IMAGE_END.
@@ -100,7 +101,7 @@ int32_t Abandon(DriverLink& link, int32_t code, const char* detail) {
         Report(link, code, detail);
     }
     VxRequestStop();
-    SendState(link, kOpCloseOutput);
+    SendState(link, qv::OP_CLOSE_OUTPUT);
     return code;
 }
 
@@ -114,11 +115,7 @@ uint32_t SendBits(const DaskoPictureInfo& info) {
 }
 
 uint64_t RowBytes(uint64_t width, uint32_t bits) {
-    uint64_t total = 0;
-    if (__builtin_mul_overflow(width, uint64_t{bits}, &total) || total > (UINT64_MAX >> 1)) {
-        return 0;
-    }
-    return ((total + 7) / 8 + 3) / 4 * 4;
+    return qv::RowStride(width, bits);
 }
 
 uint32_t BandRows(uint64_t rowBytes, uint32_t height) {
@@ -160,15 +157,15 @@ int32_t SendRasterPicture(DriverLink& link, DaskoReader* reader, const DaskoPict
         return Report(link, kErrNoMemory, detail);
     }
 
-    int32_t r = SendState(link, kOpOpenOutput);
+    int32_t r = SendState(link, qv::OP_OPEN_OUTPUT);
     if (r != 0) {
         return Abandon(link, r, nullptr);
     }
-    if ((r = SendState(link, kOpEnterState4)) != 0 || (r = SendGeometry(link, info)) != 0 ||
-        (r = SendState(link, kOpEnterState8)) != 0 ||
+    if ((r = SendState(link, qv::OP_ENTER_STATE_4)) != 0 || (r = SendGeometry(link, info)) != 0 ||
+        (r = SendState(link, qv::OP_ENTER_STATE_8)) != 0 ||
         (bits < 24 && (r = SendPalette(link, info, bits)) != 0) ||
-        (r = SendControl(link, kImageBegin, info.width, info.height, static_cast<int32_t>(bits))) !=
-            0) {
+        (r = SendControl(link, qv::IMAGE_BEGIN, info.width, info.height,
+                         static_cast<int32_t>(bits))) != 0) {
         return Abandon(link, r, nullptr);
     }
 
@@ -200,11 +197,11 @@ int32_t SendRasterPicture(DriverLink& link, DaskoReader* reader, const DaskoPict
         }
     }
 
-    if ((r = SendControl(link, kImageEnd, 0, 0, 0)) != 0 ||
-        (r = SendState(link, kOpEnterState16)) != 0) {
+    if ((r = SendControl(link, qv::IMAGE_END, 0, 0, 0)) != 0 ||
+        (r = SendState(link, qv::OP_ENTER_STATE_16)) != 0) {
         return Abandon(link, r, nullptr);
     }
-    r = SendState(link, kOpCloseOutput);
+    r = SendState(link, qv::OP_CLOSE_OUTPUT);
     return r != 0 ? Report(link, r, nullptr) : 0;
 }
 

@@ -5,23 +5,12 @@
 #include <cstdint>
 
 #include "driver_link.h"
+#include "platform/driver_protocol.h"
 #include "reader.h"
 
 namespace dasko {
 
-// The opcodes the import filter sends to the raster driver.
-inline constexpr uint32_t kOpOpenOutput = 0x0001;
-inline constexpr uint32_t kOpCloseOutput = 0x0002;
-inline constexpr uint32_t kOpEnterState4 = 0x0003;
-inline constexpr uint32_t kOpEnterState8 = 0x0004;
-inline constexpr uint32_t kOpEnterState16 = 0x0005;
-inline constexpr uint32_t kOpSetExtent = 0x0206;
-inline constexpr uint32_t kOpSetUnits = 0x0209;
-inline constexpr uint32_t kOpImageBand = 0x0409;
-inline constexpr uint32_t kOpImageControl = 0x040A;
-inline constexpr uint32_t kOpSetPalette = 0x0522;
-inline constexpr int32_t kImageBegin = -5;
-inline constexpr int32_t kImageEnd = -6;
+// The opcodes the import filter sends are named in platform/driver_protocol.h.
 
 // Rows of one band: at most 64, and fewer when a band would pass 4 MiB.
 inline constexpr uint32_t kBandRows = 64;

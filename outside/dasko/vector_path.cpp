@@ -16,8 +16,8 @@
 //    the drawing is sent; playing and writing report the rest.
 #include "vector_path.h"
 
+#include "base/locked_block.h"
 #include "import.h"
-#include "locked_block.h"
 #include "raster_path.h"
 
 #include <cstring>
@@ -33,7 +33,7 @@ int32_t SendExtent(DriverLink& link, double x0, double y0, double x1, double y1)
     uint8_t rec[64] = {};
     const double corner[6] = {x0, y0, 0.0, x1, y1, 0.0};
     std::memcpy(rec + 16, corner, sizeof corner);
-    return SendCommand(link, rec, kOpSetExtent);
+    return SendCommand(link, rec, qv::OP_SET_EXTENT);
 }
 
 // ppi 0: no units.
@@ -43,7 +43,7 @@ int32_t SendUnits(DriverLink& link, uint32_t ppi) {
         Put(rec, 16, int16_t{1});
         Put(rec, 24, 25.4 / static_cast<double>(ppi));
     }
-    return SendCommand(link, rec, kOpSetUnits);
+    return SendCommand(link, rec, qv::OP_SET_UNITS);
 }
 
 int32_t SendBegin(DriverLink& link, uint32_t objects, int32_t left, int32_t top, int32_t width,

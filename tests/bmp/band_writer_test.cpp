@@ -10,7 +10,7 @@
 namespace {
 
 using bmptest::Bytes;
-using bmptest::CurrentSetup;
+using bmptest::EncoderJob;
 using bmptest::Le32;
 using bmptest::Output;
 using bmptest::Settings;
@@ -23,11 +23,11 @@ struct Written {
 };
 
 Written Write(const Settings& s, TestPicture* picture, StatusProbe* probe = nullptr) {
-    CurrentSetup setup(s);
-    setup.record().statusRecord = probe != nullptr ? &probe->record : nullptr;
+    EncoderJob setup(s);
+    setup.job().statusRecord = probe != nullptr ? &probe->record : nullptr;
     Output out;
     Written run;
-    run.result = qv::WriteBandedPicture(out.stream(), picture, &TestPicture::Source);
+    run.result = qv::WriteBandedPicture(setup.get(), out.stream(), picture, &TestPicture::Source);
     run.file = out.Close();
     return run;
 }
@@ -181,12 +181,13 @@ TEST(BandWriter, EachAllocationFailingInTurn) {
         for (uint32_t n = 1; n < 200 && !completed; ++n) {
             TestPicture picture;
             picture.rowsPerBand = 3;
-            CurrentSetup setup(Format(format, qv::kCompressRle));
+            EncoderJob setup(Format(format, qv::kCompressRle));
             Output out;
             const uint32_t live = W32LiveBlocks();
             const uint32_t before = W32AllocCount();
             W32SetAllocFailure(n);
-            const int32_t r = qv::WriteBandedPicture(out.stream(), &picture, &TestPicture::Source);
+            const int32_t r =
+                qv::WriteBandedPicture(setup.get(), out.stream(), &picture, &TestPicture::Source);
             W32SetAllocFailure(0);
             completed = W32AllocCount() - before < n;
             EXPECT_TRUE(r == 0 || r == qv::ERR_WRITE_SETUP || r == -1) << n << ": " << r;
@@ -195,7 +196,7 @@ TEST(BandWriter, EachAllocationFailingInTurn) {
                 EXPECT_EQ(picture.messages.back(), qv::SOURCE_CLOSE) << n;
             }
             EXPECT_EQ(W32LiveBlocks(), live) << "allocation " << n;
-            EXPECT_EQ(setup.record().rleBufferHandle, 0u);
+            EXPECT_EQ(setup.job().rleBufferHandle, 0u);
         }
         EXPECT_TRUE(completed) << format;
     }

@@ -1,4 +1,4 @@
-// bmp_fixture.h: what the encoder tests share: a current SetupRecord with chosen
+// bmp_fixture.h: what the encoder tests share: an encoder job with chosen
 // settings, an output stream that collects the file's bytes through a host write
 // callback, a status callback that records its reports, and byte helpers.
 #pragma once
@@ -7,12 +7,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/setting_ids.h"
+#include "bmp/bmp_job.h"
 #include "platform/status_record.h"
-#include "setup/setup_record.h"
 #include "vornex32/vornex32.h"
 #include "w32/debug.h"
 
@@ -36,7 +36,7 @@ inline uint32_t Le32(const Bytes& b, size_t at) {
            uint32_t{b[at + 3]} << 24;
 }
 
-// The settings a test writes with; the record becomes the current one.
+// The settings a test writes with.
 struct Settings {
     uint32_t colorFormat = qv::kFormat24;
     uint32_t compression = qv::kCompressNone;
@@ -47,33 +47,30 @@ struct Settings {
     int16_t xResolution = 0, yResolution = 0;
 };
 
-class CurrentSetup {
+// The encoder's job with chosen settings, without a display (set displayMetrics
+// for one).
+class EncoderJob {
   public:
-    explicit CurrentSetup(const Settings& s = {}) : record_(new qv::SetupRecord{}) {
-        Apply(s);
-        previous_ = qv::g_currentRecord;
-        qv::g_currentRecord = record_.get();
-    }
-    ~CurrentSetup() { qv::g_currentRecord = previous_; }
-    CurrentSetup(const CurrentSetup&) = delete;
-    CurrentSetup& operator=(const CurrentSetup&) = delete;
+    explicit EncoderJob(const Settings& s = {}) { Apply(s); }
+    EncoderJob(const EncoderJob&) = delete;
+    EncoderJob& operator=(const EncoderJob&) = delete;
 
     void Apply(const Settings& s) {
-        record_->colorFormat = s.colorFormat;
-        record_->compression = s.compression;
-        record_->fileType = s.fileType;
-        record_->sizeMode = s.sizeMode;
-        record_->resolutionMode = s.resolutionMode;
-        record_->width = s.width;
-        record_->height = s.height;
-        record_->xResolution = s.xResolution;
-        record_->yResolution = s.yResolution;
+        job_.colorFormat = s.colorFormat;
+        job_.compression = s.compression;
+        job_.fileType = s.fileType;
+        job_.sizeMode = s.sizeMode;
+        job_.resolutionMode = s.resolutionMode;
+        job_.width = s.width;
+        job_.height = s.height;
+        job_.xResolution = s.xResolution;
+        job_.yResolution = s.yResolution;
     }
-    qv::SetupRecord& record() { return *record_; }
+    qv::BmpJob& job() { return job_; }
+    qv::BmpJob* get() { return &job_; }
 
   private:
-    std::unique_ptr<qv::SetupRecord> record_;
-    qv::SetupRecord* previous_ = nullptr;
+    qv::BmpJob job_{};
 };
 
 // A stream through a host write callback; the bytes arrive at Close.

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "driver/call_status.h"
+#include "base/call_status.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 
 namespace {
 
-using bmptest::CurrentSetup;
+using bmptest::EncoderJob;
 using bmptest::Settings;
 
 struct Pixels {
     uint32_t width, height;
 };
 
-Pixels Output(double width, double height, uint32_t* resolution = nullptr) {
+Pixels Output(EncoderJob& setup, double width, double height, uint32_t* resolution = nullptr) {
     uint16_t bits = 0;
-    qv::ComputeOutputGeometry(&width, &height, &bits, resolution);
+    qv::ComputeOutputGeometry(setup.get(), &width, &height, &bits, resolution);
     Pixels p{};
     EXPECT_TRUE(qv::ToWholePixels(width, &p.width));
     EXPECT_TRUE(qv::ToWholePixels(height, &p.height));
@@ -38,8 +38,8 @@ TEST(Geometry, FitsTheSourceIntoTheBox) {
     s.height = 5.00;
     s.xResolution = s.yResolution = 96;
     for (const Case& c : cases) {
-        CurrentSetup setup(s);
-        const Pixels p = Output(c.width, c.height);
+        EncoderJob setup(s);
+        const Pixels p = Output(setup, c.width, c.height);
         EXPECT_EQ(p.width, c.wantWidth) << c.width << " x " << c.height;
         EXPECT_EQ(p.height, c.wantHeight) << c.width << " x " << c.height;
     }
@@ -49,11 +49,11 @@ TEST(Geometry, SourceResolutionIsCappedAt400) {
     Settings s;
     s.resolutionMode = qv::kResSource;
     s.xResolution = s.yResolution = 72;
-    CurrentSetup setup(s);
+    EncoderJob setup(s);
     uint32_t resolution = 600;
-    Output(2, 1, &resolution);
-    EXPECT_EQ(setup.record().xResolution, 400);
-    EXPECT_EQ(setup.record().yResolution, 400);
+    Output(setup, 2, 1, &resolution);
+    EXPECT_EQ(setup.job().xResolution, 400);
+    EXPECT_EQ(setup.job().yResolution, 400);
     EXPECT_EQ(resolution, 400u);
 }
 
@@ -69,12 +69,12 @@ TEST(Geometry, SourceSizeWithAKnownResolution) {
         s.width = 9;
         s.height = 1; // the stored size does not count
         s.xResolution = s.yResolution = 96;
-        CurrentSetup setup(s);
+        EncoderJob setup(s);
         uint32_t resolution = 100;
-        const Pixels p = Output(3, 2, &resolution);
+        const Pixels p = Output(setup, 3, 2, &resolution);
         EXPECT_EQ(p.width, c.wantWidth);
         EXPECT_EQ(p.height, c.wantHeight);
-        EXPECT_EQ(setup.record().width, 3.0);
+        EXPECT_EQ(setup.job().width, 3.0);
     }
     // Without a source resolution the stored box is used.
     Settings s;
@@ -82,39 +82,57 @@ TEST(Geometry, SourceSizeWithAKnownResolution) {
     s.width = 2;
     s.height = 2;
     s.xResolution = s.yResolution = 50;
-    CurrentSetup setup(s);
-    const Pixels p = Output(300, 200);
+    EncoderJob setup(s);
+    const Pixels p = Output(setup, 300, 200);
     EXPECT_EQ(p.width, 100u);
     EXPECT_EQ(p.height, 67u); // 100 - trunc(100 - 100 / 1.5)
 }
 
+// A display of 1600 x 900 pixels at 80 pels per inch, counting how often it is asked.
+int g_displayAsked = 0;
+int32_t Display1600x900(double* width, double* height, uint16_t* xPpi, uint16_t* yPpi) {
+    ++g_displayAsked;
+    *width = 20;
+    *height = 11.25;
+    *xPpi = *yPpi = 80;
+    return 0;
+}
+
 TEST(Geometry, ScreenModesTakeTheDisplay) {
-    setenv("QORVU_DISPLAY", "1600x900@80:24", 1);
-    W32ReloadConfig();
     Settings s;
     s.sizeMode = qv::kSizeScreen;
     s.resolutionMode = qv::kResScreen;
-    CurrentSetup setup(s);
-    const Pixels p = Output(1000, 1000);
-    EXPECT_EQ(setup.record().xResolution, 80);
-    EXPECT_DOUBLE_EQ(setup.record().width, 20.0);
+    EncoderJob setup(s);
+    setup.job().displayMetrics = &Display1600x900;
+    g_displayAsked = 0;
+    const Pixels p = Output(setup, 1000, 1000);
+    EXPECT_EQ(setup.job().xResolution, 80);
+    EXPECT_DOUBLE_EQ(setup.job().width, 20.0);
     EXPECT_EQ(p.width, 900u);
     EXPECT_EQ(p.height, 900u);
-    unsetenv("QORVU_DISPLAY");
-    W32ReloadConfig();
+    EXPECT_EQ(g_displayAsked, 1); // once for both modes
+
+    // Without a display the screen modes keep the job's own values.
+    EncoderJob none(s);
+    none.job().width = 2;
+    none.job().height = 1;
+    none.job().xResolution = none.job().yResolution = 10;
+    const Pixels q = Output(none, 1000, 500);
+    EXPECT_EQ(q.width, 20u);
+    EXPECT_EQ(q.height, 10u);
 }
 
 TEST(Geometry, ZeroResolutionKeepsTheSizeAndSetsTheDepth) {
     Settings s;
     s.colorFormat = qv::kFormat16;
-    CurrentSetup setup(s);
+    EncoderJob setup(s);
     double w = 123.5, h = 7;
     uint16_t bits = 24;
-    qv::ComputeOutputGeometry(&w, &h, &bits, nullptr);
+    qv::ComputeOutputGeometry(setup.get(), &w, &h, &bits, nullptr);
     EXPECT_EQ(w, 123.5);
     EXPECT_EQ(bits, 4);
-    setup.record().colorFormat = 218; // hidden format: the depth stays
-    qv::ComputeOutputGeometry(&w, &h, &bits, nullptr);
+    setup.job().colorFormat = 218; // hidden format: the depth stays
+    qv::ComputeOutputGeometry(setup.get(), &w, &h, &bits, nullptr);
     EXPECT_EQ(bits, 4);
 }
 
@@ -148,13 +166,13 @@ TEST(Geometry, SourceSizeSweepIsNeverOnePixelShort) {
         Settings s;
         s.sizeMode = qv::kSizeSource;
         s.xResolution = s.yResolution = res;
-        CurrentSetup setup(s);
+        EncoderJob setup(s);
         for (uint32_t w = 1; w <= 20000; ++w) {
             double width = w / static_cast<double>(res);
             double height = 1 / static_cast<double>(res);
             uint32_t resolution = static_cast<uint32_t>(res);
             uint16_t bits = 0;
-            qv::ComputeOutputGeometry(&width, &height, &bits, &resolution);
+            qv::ComputeOutputGeometry(setup.get(), &width, &height, &bits, &resolution);
             uint32_t pixels = 0;
             ASSERT_TRUE(qv::ToWholePixels(width, &pixels));
             ASSERT_EQ(pixels, w) << "at " << res << " dpi";
@@ -163,12 +181,12 @@ TEST(Geometry, SourceSizeSweepIsNeverOnePixelShort) {
         }
         // The same through FitToBox: a box of the picture's size in inches.
         for (uint32_t w = 1; w <= 20000; w += 13) {
-            setup.record().sizeMode = qv::kSizeExplicit;
-            setup.record().width = w / static_cast<double>(res);
-            setup.record().height = 10 / static_cast<double>(res);
+            setup.job().sizeMode = qv::kSizeExplicit;
+            setup.job().width = w / static_cast<double>(res);
+            setup.job().height = 10 / static_cast<double>(res);
             double width = w, height = 10;
             uint16_t bits = 0;
-            qv::ComputeOutputGeometry(&width, &height, &bits, nullptr);
+            qv::ComputeOutputGeometry(setup.get(), &width, &height, &bits, nullptr);
             uint32_t pixels = 0;
             ASSERT_TRUE(qv::ToWholePixels(width, &pixels));
             ASSERT_EQ(pixels, w) << "box at " << res << " dpi";

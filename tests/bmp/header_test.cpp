@@ -9,7 +9,7 @@
 namespace {
 
 using bmptest::Bytes;
-using bmptest::CurrentSetup;
+using bmptest::EncoderJob;
 using bmptest::Hex;
 using bmptest::Le32;
 using bmptest::Output;
@@ -20,21 +20,22 @@ const uint8_t kBlackWhite[6] = {0, 0, 0, 255, 255, 255};
 // Writes a complete file of width x height at the setup's format from rows of bytes.
 Bytes WriteFile(const Settings& s, uint32_t width, uint32_t height, int32_t bits,
                 const uint8_t* palette, const Bytes& rows, int32_t* headerResult = nullptr) {
-    CurrentSetup setup(s);
+    EncoderJob setup(s);
     Output out;
     HGLOBAL info = 0;
-    const int32_t r = qv::WriteBmpHeader(out.stream(), width, height, bits, palette, &info);
+    const int32_t r =
+        qv::WriteBmpHeader(setup.get(), out.stream(), width, height, bits, palette, &info);
     if (headerResult != nullptr) {
         *headerResult = r;
     }
     if (r == 1) {
         HGLOBAL pixels = bmptest::BlockOf(rows);
-        EXPECT_EQ(qv::WriteBmpRows(out.stream(), pixels, width, height, static_cast<uint32_t>(bits),
-                                   0, info),
+        EXPECT_EQ(qv::WriteBmpRows(setup.get(), out.stream(), pixels, width, height,
+                                   static_cast<uint32_t>(bits), 0, info),
                   0);
         GlobalFree(pixels);
-        EXPECT_EQ(qv::FinishBmpFile(out.stream(), info), 0);
-        EXPECT_EQ(setup.record().rleBufferHandle, 0u);
+        EXPECT_EQ(qv::FinishBmpFile(setup.get(), out.stream(), info), 0);
+        EXPECT_EQ(setup.job().rleBufferHandle, 0u);
     } else {
         EXPECT_EQ(info, 0u);
     }
@@ -113,12 +114,12 @@ TEST(BmpHeader, CompressionOnlyFor4And8BitWindowsFiles) {
         s.colorFormat = row.format;
         s.fileType = row.fileType;
         s.compression = row.compression;
-        CurrentSetup setup(s);
+        EncoderJob setup(s);
         Output out;
         HGLOBAL info = 0;
-        ASSERT_EQ(qv::WriteBmpHeader(out.stream(), 4, 2, row.bits, nullptr, &info), 1);
-        EXPECT_EQ(setup.record().rleBufferHandle != 0, row.buffer) << row.bits;
-        qv::FinishBmpFile(out.stream(), info);
+        ASSERT_EQ(qv::WriteBmpHeader(setup.get(), out.stream(), 4, 2, row.bits, nullptr, &info), 1);
+        EXPECT_EQ(setup.job().rleBufferHandle != 0, row.buffer) << row.bits;
+        qv::FinishBmpFile(setup.get(), out.stream(), info);
         const Bytes file = out.Close();
         if (row.fileType == qv::kFileWin3) {
             EXPECT_EQ(Le32(file, 30), row.field) << row.bits;
@@ -195,20 +196,24 @@ TEST(BmpHeader, RefusalsWriteNothingAndKeepNothing) {
 TEST(BmpRows, RowsMustMatchTheHeader) {
     Settings s;
     s.colorFormat = qv::kFormat256;
-    CurrentSetup setup(s);
+    EncoderJob setup(s);
     Output out;
     HGLOBAL info = 0;
-    ASSERT_EQ(qv::WriteBmpHeader(out.stream(), 6, 2, 8, nullptr, &info), 1);
+    ASSERT_EQ(qv::WriteBmpHeader(setup.get(), out.stream(), 6, 2, 8, nullptr, &info), 1);
     HGLOBAL small = bmptest::BlockOf(Bytes(8, 1)); // one row of 8 bytes
     HGLOBAL wide = bmptest::BlockOf(Bytes(16 * 3, 1));
-    EXPECT_EQ(qv::WriteBmpRows(out.stream(), small, 6, 2, 8, 0, info), -1); // block too small
-    EXPECT_EQ(qv::WriteBmpRows(out.stream(), wide, 12, 1, 8, 0, info), -1); // other width
-    EXPECT_EQ(qv::WriteBmpRows(out.stream(), small, 6, 1, 4, 0, info), -1); // other depth
-    EXPECT_EQ(qv::WriteBmpRows(out.stream(), 0, 6, 1, 8, 0, info), 0);      // no block
-    EXPECT_EQ(qv::WriteBmpRows(out.stream(), small, 6, 1, 8, 0, info), 0);
-    EXPECT_EQ(qv::WriteBmpRows(out.stream(), small, 6, 1, 8, 0, info), 0);
-    EXPECT_EQ(qv::WriteBmpRows(out.stream(), small, 6, 1, 8, 0, info), -1); // a third row
-    qv::FinishBmpFile(out.stream(), info);
+    EXPECT_EQ(qv::WriteBmpRows(setup.get(), out.stream(), small, 6, 2, 8, 0, info),
+              -1); // block too small
+    EXPECT_EQ(qv::WriteBmpRows(setup.get(), out.stream(), wide, 12, 1, 8, 0, info),
+              -1); // other width
+    EXPECT_EQ(qv::WriteBmpRows(setup.get(), out.stream(), small, 6, 1, 4, 0, info),
+              -1);                                                                  // other depth
+    EXPECT_EQ(qv::WriteBmpRows(setup.get(), out.stream(), 0, 6, 1, 8, 0, info), 0); // no block
+    EXPECT_EQ(qv::WriteBmpRows(setup.get(), out.stream(), small, 6, 1, 8, 0, info), 0);
+    EXPECT_EQ(qv::WriteBmpRows(setup.get(), out.stream(), small, 6, 1, 8, 0, info), 0);
+    EXPECT_EQ(qv::WriteBmpRows(setup.get(), out.stream(), small, 6, 1, 8, 0, info),
+              -1); // a third row
+    qv::FinishBmpFile(setup.get(), out.stream(), info);
     GlobalFree(small);
     GlobalFree(wide);
     EXPECT_EQ(out.Close().size(), 1078u + 16u);

@@ -5,11 +5,12 @@
 
 #include <filesystem>
 
+#include "base/size_math.h"
 #include "bench_support.h"
 #include "bmp/rle.h"
 #include "bmp/row_writer.h"
-#include "bmp/size_math.h"
 #include "color/color.h"
+#include "oracles/oracles.h"
 
 namespace {
 

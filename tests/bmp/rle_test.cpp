@@ -10,6 +10,7 @@
 #include "bmp/rle.h"
 #include "bmp/row_writer.h"
 #include "bmp_fixture.h"
+#include "oracles/oracles.h"
 
 namespace {
 
@@ -89,17 +90,17 @@ TEST(Rle, RowsEndWithTheEndOfLineEscape) {
     bmptest::Settings s;
     s.colorFormat = qv::kFormat256;
     s.compression = qv::kCompressRle;
-    bmptest::CurrentSetup setup(s);
+    bmptest::EncoderJob setup(s);
     bmptest::Output out;
     HGLOBAL info = 0;
-    ASSERT_EQ(qv::WriteBmpHeader(out.stream(), 6, 2, 8, nullptr, &info), 1);
+    ASSERT_EQ(qv::WriteBmpHeader(setup.get(), out.stream(), 6, 2, 8, nullptr, &info), 1);
     HGLOBAL rows = bmptest::BlockOf({5, 5, 5, 5, 7, 9, 0, 0});
-    ASSERT_EQ(qv::WriteBmpRows(out.stream(), rows, 6, 1, 8, 0, info), 0);
+    ASSERT_EQ(qv::WriteBmpRows(setup.get(), out.stream(), rows, 6, 1, 8, 0, info), 0);
     auto* record = static_cast<qv::BmpWriteInfo*>(GlobalLock(info));
     EXPECT_EQ(record->compressedSize, 8u);
     GlobalUnlock(info);
-    ASSERT_EQ(qv::WriteBmpRows(out.stream(), rows, 6, 1, 8, 0, info), 0);
-    qv::FinishBmpFile(out.stream(), info);
+    ASSERT_EQ(qv::WriteBmpRows(setup.get(), out.stream(), rows, 6, 1, 8, 0, info), 0);
+    qv::FinishBmpFile(setup.get(), out.stream(), info);
     GlobalFree(rows);
     const Bytes file = out.Close();
     EXPECT_EQ(Hex(Bytes(file.begin() + 1078, file.end())),
@@ -141,13 +142,13 @@ TEST(Rle, FastEncodersGiveThePlainBytes) {
 
 TEST(RowWriter, SwapsRedAndBlueOnlyForRgbRows) {
     for (const int16_t order : {int16_t{1}, int16_t{4}}) {
-        bmptest::CurrentSetup setup;
+        bmptest::EncoderJob setup;
         bmptest::Output out;
         HGLOBAL info = 0;
-        ASSERT_EQ(qv::WriteBmpHeader(out.stream(), 2, 1, 24, nullptr, &info), 1);
+        ASSERT_EQ(qv::WriteBmpHeader(setup.get(), out.stream(), 2, 1, 24, nullptr, &info), 1);
         HGLOBAL rows = bmptest::BlockOf({0x0A, 0x0B, 0x0C, 0x1A, 0x1B, 0x1C, 0xF1, 0xF2});
-        ASSERT_EQ(qv::WriteBmpRows(out.stream(), rows, 2, 1, 24, order, info), 0);
-        qv::FinishBmpFile(out.stream(), info);
+        ASSERT_EQ(qv::WriteBmpRows(setup.get(), out.stream(), rows, 2, 1, 24, order, info), 0);
+        qv::FinishBmpFile(setup.get(), out.stream(), info);
         GlobalFree(rows);
         const Bytes file = out.Close();
         EXPECT_EQ(Hex(Bytes(file.begin() + 54, file.end())),
@@ -174,7 +175,7 @@ TEST(RowWriter, ShortCompressedWriteIsReported) {
     bmptest::Settings s;
     s.colorFormat = qv::kFormat256;
     s.compression = qv::kCompressRle;
-    bmptest::CurrentSetup setup(s);
+    bmptest::EncoderJob setup(s);
     HGLOBAL block = GlobalAlloc(GHND, 1);
     void* address = GlobalLock(block);
     StreamTarget t{};
@@ -183,7 +184,7 @@ TEST(RowWriter, ShortCompressedWriteIsReported) {
     const VXSTREAM stream = VxStreamOpen(nullptr, &t, VX_OPEN_WRITE);
     ASSERT_NE(stream, 0u);
     HGLOBAL info = 0;
-    ASSERT_EQ(qv::WriteBmpHeader(stream, 400, 4, 8, nullptr, &info), 1);
+    ASSERT_EQ(qv::WriteBmpHeader(setup.get(), stream, 400, 4, 8, nullptr, &info), 1);
     // Rows of 400 different neighbours encode to 802 bytes: more than the stream's
     // growth step, so the one growth that fails is not retried smaller.
     Bytes pixels(400 * 4);
@@ -192,10 +193,10 @@ TEST(RowWriter, ShortCompressedWriteIsReported) {
     }
     HGLOBAL rows = bmptest::BlockOf(pixels);
     W32SetAllocFailure(1); // the stream's next growth fails
-    EXPECT_EQ(qv::WriteBmpRows(stream, rows, 400, 4, 8, 0, info), -1);
+    EXPECT_EQ(qv::WriteBmpRows(setup.get(), stream, rows, 400, 4, 8, 0, info), -1);
     W32SetAllocFailure(0);
-    qv::DiscardBmpFile(info);
-    EXPECT_EQ(setup.record().rleBufferHandle, 0u);
+    qv::DiscardBmpFile(setup.get(), info);
+    EXPECT_EQ(setup.job().rleBufferHandle, 0u);
     VxStreamAbort(stream, nullptr);
     GlobalFree(rows);
     GlobalUnlock(GlobalHandle(address));

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/size_math.h"
 #include "bmp/image_source.h"
-#include "bmp/size_math.h"
 #include "w32/w32.h"
 
 namespace bmptest {

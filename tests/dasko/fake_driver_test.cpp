@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/dasko/dasko.h"
+#include "platform/dasko.h"
 #include "platform/driver_protocol.h"
 #include "platform/status_record.h"
 #include "vornex32/vornex32.h"

@@ -137,7 +137,7 @@ class Chain : public ::testing::Test {
     }
     std::vector<std::array<uint8_t, 3>> Palette(int32_t capacity = 256) {
         std::vector<uint8_t> block(4 + 4 * 256);
-        const int32_t n = escape_(setup_, kEscapePalette, capacity, nullptr, block.data(), 0);
+        const int32_t n = escape_(setup_, qv::kChainEscPalette, capacity, nullptr, block.data(), 0);
         std::vector<std::array<uint8_t, 3>> out;
         for (int32_t i = 0; i < n; ++i) {
             out.push_back({block[4 + 4 * i], block[5 + 4 * i], block[6 + 4 * i]});
@@ -237,7 +237,7 @@ TEST_F(Chain, TranslationRewritesRecordedColours) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
-        ASSERT_EQ(escape_(setup_, kEscapeTranslate, 4, &row.value, nullptr, 0), 0);
+        ASSERT_EQ(escape_(setup_, qv::kChainEscColorTranslation, 4, &row.value, nullptr, 0), 0);
         ASSERT_EQ(Open(), 0);
         ASSERT_EQ(Begin(1, {0, 0, 10, 10}), 0);
         const uint8_t bk[] = {5, 0, 0, 0, 0x01, 0x02, row.in[0], row.in[1], row.in[2], 0};
@@ -359,10 +359,10 @@ TEST_F(Chain, MalformedCommandsAreRefused) {
     EXPECT_EQ(entry_(0, 0xFFFFu, nullptr, 0), 0);
     // Escapes: bad sizes and codes fail, a foreign handle fails.
     const uint32_t v = 7;
-    EXPECT_EQ(escape_(setup_, kEscapeLineMode, 2, &v, nullptr, 0), -1);
+    EXPECT_EQ(escape_(setup_, qv::kChainEscLineMode, 2, &v, nullptr, 0), -1);
     EXPECT_EQ(escape_(setup_, 4, 4, &v, nullptr, 0), -1);
     HGLOBAL foreign = GlobalAlloc(GHND, 16);
-    EXPECT_EQ(escape_(foreign, kEscapeLineMode, 4, &v, nullptr, 0), -1);
+    EXPECT_EQ(escape_(foreign, qv::kChainEscLineMode, 4, &v, nullptr, 0), -1);
     EXPECT_EQ(destroy_(foreign), -1);
     GlobalFree(foreign);
 }

@@ -20,12 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "base/setting_ids.h"
+#include "base/size_math.h"
 #include "bmp/band_writer.h"
-#include "bmp/raster_picture.h"
-#include "bmp/size_math.h"
+#include "bmp/bmp_job.h"
 #include "color/color.h"
+#include "raster/raster_picture.h"
 #include "raster/raster_state.h"
-#include "setup/setup_record.h"
 #include "vornex32/vornex32.h"
 
 namespace {
@@ -227,13 +228,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    static qv::SetupRecord record{};
+    static qv::BmpJob record{};
     record.colorFormat = colorFormat;
     record.compression = rle ? qv::kCompressRle : qv::kCompressNone;
     record.fileType = os2 ? qv::kFileOs2 : qv::kFileWin3;
     record.sizeMode = qv::kSizeExplicit;
     record.resolutionMode = qv::kResExplicit; // resolution 0: sizes stay in pixels
-    qv::g_currentRecord = &record;
 
     const VXSTREAM stream = VxStreamOpen(outPath.c_str(), nullptr, VX_OPEN_WRITE);
     if (stream == 0) {
@@ -248,12 +248,12 @@ int main(int argc, char** argv) {
         static qv::RasterState state{};
         state.outStream = stream;
         qv::g_rasterState = &state;
-        result = qv::WriteRasterPicture(image, picture.width, picture.height, 0, 24, 1);
+        result = qv::WriteRasterPicture(&record, image, picture.width, picture.height, 0, 24, 1);
         qv::g_rasterState = nullptr;
         GlobalFree(image);
     } else {
         BandSource source{&picture, bandRows, {}, 0};
-        result = qv::WriteBandedPicture(stream, &source, &BandSource::Callback);
+        result = qv::WriteBandedPicture(&record, stream, &source, &BandSource::Callback);
         meant = source.meant;
     }
     if (result != 0) {

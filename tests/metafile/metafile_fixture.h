@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/metafile_source.h"
-#include "driver/vector_driver.h"
+#include "vector/metafile_source.h"
+#include "vector/vector_driver.h"
 #include "w32/gdi.h"
 
 namespace mftest {

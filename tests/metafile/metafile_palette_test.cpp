@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "driver/metafile_palette.h"
 #include "metafile_fixture.h"
+#include "vector/metafile_palette.h"
 #include "w32/debug.h"
 
 namespace {

@@ -349,11 +349,11 @@ qv::MetafileImage ImageOf(HMETAFILE metafile, HGLOBAL vectorState) {
 
 TEST_F(MetafileSourceTest, BandWriterWritesTheMappedPicture) {
     const Bytes direct = mftest::DrawDirect(kW, kH, kWindowW, kWindowH, Picture);
-    bmptest::CurrentSetup setup(Format(qv::kFormat256));
+    bmptest::EncoderJob setup(Format(qv::kFormat256));
     bmptest::Output out;
     qv::MetafileImage image = ImageOf(metafile_, vector_.handle());
     const uint32_t live = W32LiveBlocks();
-    ASSERT_EQ(qv::WriteBandedPicture(out.stream(), &image, &qv::MetafileSource), 0);
+    ASSERT_EQ(qv::WriteBandedPicture(setup.get(), out.stream(), &image, &qv::MetafileSource), 0);
     EXPECT_EQ(W32LiveBlocks(), live);
     const Bytes file = out.Close();
     const uint32_t stride = Stride(kW, 8);
@@ -377,7 +377,7 @@ TEST_F(MetafileSourceTest, BandWriterWritesTheMappedPicture) {
 }
 
 TEST_F(MetafileSourceTest, BandWriterReportsWhatTheSourceCannotPrepare) {
-    bmptest::CurrentSetup setup(Format(qv::kFormat16));
+    bmptest::EncoderJob setup(Format(qv::kFormat16));
     struct Case {
         const char* what;
         HMETAFILE metafile;
@@ -389,7 +389,7 @@ TEST_F(MetafileSourceTest, BandWriterReportsWhatTheSourceCannotPrepare) {
         qv::MetafileImage image = ImageOf(c.metafile, vector_.handle());
         image.right = c.right;
         const uint32_t live = W32LiveBlocks();
-        EXPECT_EQ(qv::WriteBandedPicture(out.stream(), &image, &qv::MetafileSource),
+        EXPECT_EQ(qv::WriteBandedPicture(setup.get(), out.stream(), &image, &qv::MetafileSource),
                   qv::ERR_WRITE_SETUP)
             << c.what;
         EXPECT_EQ(W32LiveBlocks(), live) << c.what;
@@ -401,13 +401,14 @@ TEST_F(MetafileSourceTest, BandWriterWithEachAllocationFailingInTurn) {
     for (const uint32_t format : {qv::kFormat256, qv::kFormat16, qv::kFormat24}) {
         bool completed = false;
         for (uint32_t n = 1; n < 100 && !completed; ++n) {
-            bmptest::CurrentSetup setup(Format(format));
+            bmptest::EncoderJob setup(Format(format));
             bmptest::Output out;
             qv::MetafileImage image = ImageOf(metafile_, vector_.handle());
             const uint32_t live = W32LiveBlocks();
             const uint32_t before = W32AllocCount();
             W32SetAllocFailure(n);
-            const int32_t r = qv::WriteBandedPicture(out.stream(), &image, &qv::MetafileSource);
+            const int32_t r =
+                qv::WriteBandedPicture(setup.get(), out.stream(), &image, &qv::MetafileSource);
             W32SetAllocFailure(0);
             completed = W32AllocCount() - before < n;
             EXPECT_TRUE(r == 0 || r == qv::ERR_WRITE_SETUP || r == -1) << n << ": " << r;

@@ -15,8 +15,8 @@
 
 #include <unistd.h>
 
-#include "driver/driver_entry.h"
 #include "platform/driver_protocol.h"
+#include "protocol/driver_entry.h"
 #include "raster/raster_state.h"
 #include "setup/setup_record.h"
 #include "w32/debug.h"
@@ -134,22 +134,22 @@ void Put(Bytes& r, size_t at, T value) {
     std::memcpy(r.data() + at, &value, sizeof value);
 }
 
-constexpr uint32_t OP_OPEN_OUTPUT = 0x0001;
-constexpr uint32_t OP_CLOSE_OUTPUT = 0x0002;
-constexpr uint32_t OP_ENTER_STATE_4 = 0x0003;
-constexpr uint32_t OP_ENTER_STATE_8 = 0x0004;
-constexpr uint32_t OP_ENTER_STATE_16 = 0x0005;
-constexpr uint32_t OP_SET_EXTENT = 0x0206;
-constexpr uint32_t OP_SET_COLOR = 0x0207;
-constexpr uint32_t OP_SET_AREA = 0x0208;
-constexpr uint32_t OP_SET_UNITS = 0x0209;
-constexpr uint32_t OP_GET_EXTENT = 0x02FF;
-constexpr uint32_t OP_GET_AREA = 0x02FD;
-constexpr uint32_t OP_IMAGE_BAND = 0x0409;
-constexpr uint32_t OP_IMAGE_CONTROL = 0x040A;
-constexpr uint32_t OP_SET_PALETTE = 0x0522;
-constexpr uint32_t OP_GET_ERRORS = 0x0F02;
-constexpr uint32_t OP_CLEAR_ERRORS = 0x0F03;
+using qv::OP_CLEAR_ERRORS;
+using qv::OP_CLOSE_OUTPUT;
+using qv::OP_ENTER_STATE_16;
+using qv::OP_ENTER_STATE_4;
+using qv::OP_ENTER_STATE_8;
+using qv::OP_GET_AREA;
+using qv::OP_GET_ERRORS;
+using qv::OP_GET_EXTENT;
+using qv::OP_IMAGE_BAND;
+using qv::OP_IMAGE_CONTROL;
+using qv::OP_OPEN_OUTPUT;
+using qv::OP_SET_AREA;
+using qv::OP_SET_COLOR;
+using qv::OP_SET_EXTENT;
+using qv::OP_SET_PALETTE;
+using qv::OP_SET_UNITS;
 
 inline Bytes Extent(double x0, double y0, double x1, double y1, double z0 = 0, double z1 = 0) {
     Bytes r = Command(OP_SET_EXTENT, 48);

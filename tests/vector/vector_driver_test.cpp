@@ -5,10 +5,10 @@
 #include <cstring>
 #include <limits>
 
-#include "driver/vector_drawing.h"
-#include "driver/vector_driver.h"
 #include "platform/result_codes.h"
 #include "tests/vector/vector_fixture.h"
+#include "vector/vector_drawing.h"
+#include "vector/vector_driver.h"
 #include "vornex32/vornex32.h"
 #include "w32/debug.h"
 
@@ -176,7 +176,7 @@ TEST_F(VectorTest, CommandsKeepTheirThreeValuesAndAreAllForwarded) {
     EXPECT_EQ(r.boundsTop, 5.0);
     EXPECT_EQ(r.boundsBottom, 7.0);
 
-    EXPECT_EQ(Command(0x0207, {0x00332211}), 17);
+    EXPECT_EQ(Command(qv::OP_SET_COLOR, {0x00332211}), 17);
     r = ReadSetup();
     EXPECT_EQ(r.backgroundColor[0], 0x11);
     EXPECT_EQ(r.backgroundColor[1], 0x22);
@@ -193,7 +193,7 @@ TEST_F(VectorTest, CommandsKeepTheirThreeValuesAndAreAllForwarded) {
     }
     // A raster-only opcode runs nothing here and is forwarded.
     r = ReadSetup();
-    EXPECT_EQ(Command(0x0208, {1, 2, 3, 4}), 17);
+    EXPECT_EQ(Command(qv::OP_SET_AREA, {1, 2, 3, 4}), 17);
     EXPECT_EQ(ReadSetup().boundsLeft, r.boundsLeft);
     EXPECT_EQ(dd_entry32(0, qv::DD_COMMAND, nullptr, 0), 17); // forwarded as it came
 
@@ -204,7 +204,7 @@ TEST_F(VectorTest, CommandsKeepTheirThreeValuesAndAreAllForwarded) {
     }
     EXPECT_EQ(opcodes, (std::vector<uint32_t>{0x0206, 0x0207, 0x0209, 0x0209, 0x0209, 0x0209,
                                               0x0209, 0x0208, 0}));
-    EXPECT_EQ(Command(0x0206), 17);
+    EXPECT_EQ(Command(qv::OP_SET_EXTENT), 17);
     EXPECT_EQ(log_->messages[log_->messageCount - 1].handle, 3u);
     EXPECT_EQ(log_->messages[log_->messageCount - 1].extra, 5u);
     log_->commandResult = 0;
@@ -385,7 +385,7 @@ TEST_F(VectorTest, AnOpenWithoutAChainedDriverRunsNothing) {
         setenv("QORVU_DISPLAY", "1920x1080@96:32", 1);
         W32ReloadConfig();
         EXPECT_EQ(opened, c.result);
-        EXPECT_EQ(Command(0x0206, {1, 2, 3, 4}), 0);
+        EXPECT_EQ(Command(qv::OP_SET_EXTENT, {1, 2, 3, 4}), 0);
         EXPECT_EQ(Close(), 0);
         EXPECT_EQ(log_->messageCount, 0u);
         EXPECT_TRUE(g_statusCalls.empty());

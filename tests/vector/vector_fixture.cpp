@@ -194,7 +194,7 @@ int32_t VectorTest::Command(uint32_t opcode, const std::vector<int32_t>& payload
 
 int32_t VectorTest::Extent(double x0, double y0, double x1, double y1) {
     uint8_t record[64] = {};
-    const uint32_t opcode = 0x0206;
+    const uint32_t opcode = qv::OP_SET_EXTENT;
     const double points[6] = {x0, y0, 0, x1, y1, 0};
     std::memcpy(record, &opcode, 4);
     std::memcpy(record + 16, points, sizeof points);
@@ -203,7 +203,7 @@ int32_t VectorTest::Extent(double x0, double y0, double x1, double y1) {
 
 int32_t VectorTest::Units(int16_t mode, double millimetres) {
     uint8_t record[32] = {};
-    const uint32_t opcode = 0x0209;
+    const uint32_t opcode = qv::OP_SET_UNITS;
     std::memcpy(record, &opcode, 4);
     std::memcpy(record + 16, &mode, 2);
     std::memcpy(record + 24, &millimetres, 8);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver_entry.h"
 #include "platform/status_record.h"
+#include "protocol/driver_entry.h"
 #include "setup/setup_record.h"
 #include "tests/vector/test_chain.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "driver/call_status.h"
+#include "base/call_status.h"
 #include "platform/result_codes.h"
 #include "vornex32/vornex32.h"
 

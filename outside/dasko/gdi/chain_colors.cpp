@@ -76,7 +76,7 @@ void PaletteEntries(ChainSetup& s, uint8_t* rec, size_t bytes, size_t at, uint32
 } // namespace
 
 uint32_t TranslateMode(const ChainSetup& s) {
-    const uint32_t v = s.escape[kEscapeTranslate];
+    const uint32_t v = s.escape[qv::kChainEscColorTranslation];
     return v >= kTranslateInverse && v <= kTranslateInverseGray ? v - kTranslateNormal : 0;
 }
 

@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "outside/dasko/locked_block.h"
+#include "base/locked_block.h"
 #include "platform/result_codes.h"
 #include "w32/w32.h"
 

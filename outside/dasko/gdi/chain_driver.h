@@ -99,6 +99,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/driver_protocol.h"
+
 namespace dasko::chain {
 
 inline constexpr uint32_t kOpChainBegin = 0x0C01;
@@ -112,13 +114,7 @@ inline constexpr uint32_t kBeginFlagWindow = 1;
 inline constexpr uint32_t kMaxChainObjects = 65535;
 inline constexpr uint32_t kMaxChainColors = 256;
 
-// Escape codes.
-inline constexpr int32_t kEscapeTranslate = 1;
-inline constexpr int32_t kEscapeHost = 2;
-inline constexpr int32_t kEscapeThree = 3;
-inline constexpr int32_t kEscapeLineMode = 5;
-inline constexpr int32_t kEscapeSix = 6;
-inline constexpr int32_t kEscapePalette = 7;
+// The escape codes are qv::kChainEsc* (platform/driver_protocol.h).
 
 // Colour translations of escape 1.
 inline constexpr uint32_t kTranslateNormal = 101;

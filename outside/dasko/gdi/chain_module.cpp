@@ -126,11 +126,11 @@ W32_EXPORT HGLOBAL WINAPI CreateSetup(HINSTANCE module, LPCSTR, LPCSTR, LPCSTR) 
     }
     s->magic = kSetupMagic;
     s->module = module != 0 ? module : g_module;
-    s->escape[kEscapeTranslate] = kTranslateNormal;
-    s->escape[kEscapeHost] = 110;
-    s->escape[kEscapeThree] = 1;
-    s->escape[kEscapeLineMode] = 119;
-    s->escape[kEscapeSix] = 130;
+    s->escape[qv::kChainEscColorTranslation] = kTranslateNormal;
+    s->escape[qv::kChainEscHostFlag] = 110;
+    s->escape[qv::kChainEscThree] = 1;
+    s->escape[qv::kChainEscLineMode] = 119;
+    s->escape[qv::kChainEscSix] = 130;
     GlobalUnlock(h);
     return h;
 }
@@ -146,17 +146,17 @@ W32_EXPORT int32_t WINAPI EscapeSetup(HGLOBAL setup, int32_t code, int32_t size,
     }
     int32_t r = -1;
     switch (code) {
-    case kEscapeTranslate:
-    case kEscapeHost:
-    case kEscapeThree:
-    case kEscapeLineMode:
-    case kEscapeSix:
+    case qv::kChainEscColorTranslation:
+    case qv::kChainEscHostFlag:
+    case qv::kChainEscThree:
+    case qv::kChainEscLineMode:
+    case qv::kChainEscSix:
         if (in != nullptr && size == 4) {
             std::memcpy(&s->escape[code], in, 4);
             r = 0;
         }
         break;
-    case kEscapePalette:
+    case qv::kChainEscPalette:
         if (out != nullptr && size >= 0) {
             uint32_t n = s->colorCount;
             n = n < static_cast<uint32_t>(size) ? n : static_cast<uint32_t>(size);
