@@ -33,6 +33,12 @@ inline constexpr uint32_t kSizeScreen = 600;
 inline constexpr uint32_t kSizePrinter = 601;
 inline constexpr uint32_t kSizeSource = 602;
 inline constexpr uint32_t kSizeExplicit = 603;
+// The explicit values a setup accepts: inches for EscapeSetup's width and height,
+// pels per inch for what the profile dialog saves (a positive 16-bit value).
+inline constexpr double kMinInches = 0.03125;
+inline constexpr double kMaxInches = 22.0;
+inline constexpr int32_t kMinResolution = 1;
+inline constexpr int32_t kMaxResolution = 32767;
 // Color translation.
 inline constexpr uint32_t kColorNormal = 103;
 inline constexpr uint32_t kColorInverse = 104;

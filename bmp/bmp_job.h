@@ -4,8 +4,8 @@
 // A driver fills one at its open from the locked setup (setup/encoder_job.h) and
 // hands it to every encoder call of the drawing; the encoder reads nothing else.
 // The geometry fields are in/out: ComputeOutputGeometry updates them, so a second
-// picture of the same drawing starts from the first one's results, and the driver
-// stores them back into the setup at its close.
+// picture of the same drawing starts from the first one's results; they end with
+// the drawing and never reach the setup.
 #pragma once
 
 #include <cstdint>

@@ -48,9 +48,9 @@ HGLOBAL DitherWithPalette(HGLOBAL image, uint32_t width, uint32_t height, int16_
 void DiffuseRowError(uint8_t* row, uint8_t* next, const uint8_t* palette, uint32_t width,
                      uint32_t count);
 
-// Plain forms (full 24-bit copy, DiffuseRowError, MapToPaletteReference): the oracles.
-HGLOBAL DitherReduceReference(HGLOBAL image, uint32_t width, uint32_t height, int16_t srcBits,
-                              int16_t dstBits, HGLOBAL srcPalette, HGLOBAL* palette);
+// The plain form of DitherWithPalette (full 24-bit copy, DiffuseRowError,
+// MapToPaletteReference): its fallback when its row buffers cannot be had, and an
+// oracle; the plain DitherReduce is in oracles/.
 HGLOBAL DitherWithPaletteReference(HGLOBAL image, uint32_t width, uint32_t height, int16_t srcBits,
                                    int16_t dstBits, HGLOBAL srcPalette, HGLOBAL palette,
                                    uint32_t count);

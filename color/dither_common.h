@@ -35,4 +35,11 @@ HGLOBAL SixteenColours(HGLOBAL quantized, uint16_t produced);
 // The 2-entry matching palette black, white; 0 when its block cannot be had.
 HGLOBAL BilevelPalette();
 
+// The plain dithering of a full 24-bit copy (DiffuseRowError row pair by row pair,
+// gray first for a 1-bit target) into `palette`, then its pixel-by-pixel mapping.
+// copy: in/out, diffused in place. Returns the image at dstBits, 0 when memory runs
+// out.
+HGLOBAL DiffuseAndMap(HGLOBAL copy, uint32_t width, uint32_t height, int16_t dstBits,
+                      HGLOBAL palette, uint32_t count);
+
 } // namespace qv::color::dither

@@ -1,7 +1,7 @@
-// dither_reference.cpp: the plain forms of the dithering, the oracles of the fast
-// forms: the picture is expanded to a full 24-bit copy, every row pair goes
-// through DiffuseRowError (gray first for a 1-bit target), and the copy is mapped
-// pixel by pixel to the matching palette.
+// dither_reference.cpp: the plain dithering: the picture is expanded to a full 24-bit
+// copy, every row pair goes through DiffuseRowError (gray first for a 1-bit target),
+// and the copy is mapped pixel by pixel to the matching palette. DitherWithPalette
+// falls back to it; the plain DitherReduce built on it is in oracles/.
 #include <cstring>
 
 #include "color/dither.h"
@@ -9,7 +9,6 @@
 #include "color/memory.h"
 #include "color/palette_map.h"
 #include "color/pixel.h"
-#include "color/quantize.h"
 
 using qv::color::Locked;
 using qv::color::Owned;
@@ -89,8 +88,10 @@ void DiffuseImage(uint8_t* image, uint32_t rowBytes, uint32_t width, uint32_t he
     }
 }
 
-HGLOBAL DiffuseAndMap(HGLOBAL copy, uint32_t width, uint32_t height, int16_t dstBits,
-                      HGLOBAL palette, uint32_t count) {
+} // namespace
+
+HGLOBAL qv::color::dither::DiffuseAndMap(HGLOBAL copy, uint32_t width, uint32_t height,
+                                         int16_t dstBits, HGLOBAL palette, uint32_t count) {
     {
         Locked image(copy);
         Locked pal(palette);
@@ -105,22 +106,6 @@ HGLOBAL DiffuseAndMap(HGLOBAL copy, uint32_t width, uint32_t height, int16_t dst
     return MapToPaletteReference(copy, width, height, 24, dstBits, 0, palette, count);
 }
 
-HGLOBAL ReferencePalette(HGLOBAL copy, uint32_t width, uint32_t height, int16_t dstBits,
-                         uint16_t* count) {
-    if (dstBits == 1) {
-        HGLOBAL p = BilevelPalette();
-        *count = p != 0 ? 2 : 0;
-        return p;
-    }
-    uint16_t produced = kQuantized;
-    Owned quantized(QuantizePaletteReference(copy, width, height, &produced));
-    HGLOBAL p = SixteenColours(quantized.get(), produced);
-    *count = p != 0 ? 16 : 0;
-    return p;
-}
-
-} // namespace
-
 HGLOBAL DitherWithPaletteReference(HGLOBAL image, uint32_t width, uint32_t height, int16_t srcBits,
                                    int16_t dstBits, HGLOBAL srcPalette, HGLOBAL palette,
                                    uint32_t count) {
@@ -132,26 +117,4 @@ HGLOBAL DitherWithPaletteReference(HGLOBAL image, uint32_t width, uint32_t heigh
         return 0;
     }
     return DiffuseAndMap(copy.get(), width, height, dstBits, palette, count);
-}
-
-HGLOBAL DitherReduceReference(HGLOBAL image, uint32_t width, uint32_t height, int16_t srcBits,
-                              int16_t dstBits, HGLOBAL srcPalette, HGLOBAL* palette) {
-    *palette = 0;
-    if (!CheckJob(image, width, height, srcBits, dstBits)) {
-        return 0;
-    }
-    Owned copy(MapToPaletteReference(image, width, height, srcBits, 24, srcPalette, 0, 0));
-    if (copy.get() == 0) {
-        return 0;
-    }
-    uint16_t count = 0;
-    Owned matching(ReferencePalette(copy.get(), width, height, dstBits, &count));
-    if (matching.get() == 0) {
-        return 0;
-    }
-    HGLOBAL result = DiffuseAndMap(copy.get(), width, height, dstBits, matching.get(), count);
-    if (result != 0) {
-        *palette = matching.release();
-    }
-    return result;
 }

@@ -34,11 +34,6 @@ constexpr uint32_t kMaxCount = 256;
 // Bounded: 8 MiB whatever the image (the pages are only touched when used).
 constexpr uint32_t kPoolSize = 1u << 20;
 
-bool IsGrayColour(int32_t r, int32_t g, int32_t b) {
-    auto near = [](int32_t a, int32_t c) { return a - c <= 4 && c - a <= 4; };
-    return near(r, g) && near(g, b) && near(r, b);
-}
-
 // Squared distances from entry component p to the interval [lo, lo + 7]: to its
 // nearest and to its farthest point.
 uint32_t MinAxis(uint32_t p, uint32_t lo) {
@@ -209,28 +204,56 @@ uint32_t SearchCellMask(const uint8_t* palette, uint32_t mask, int32_t r, int32_
         const uint32_t key = static_cast<uint32_t>(dr * dr + dg * dg + db * db) << 4 | i;
         best = key < best ? key : best;
     }
-    return best == 0xFFFFFFFFu ? 0 : best & 15u;
+    return best;
 }
 
 namespace {
 
-uint32_t SearchList(const Candidate* list, uint32_t n, int32_t r, int32_t g, int32_t b) {
+struct Found {
+    uint32_t distance = 0xFFFFFFFFu; // none found: above every distance
+    uint32_t index = 0;
+};
+
+Found SearchList(const Candidate* list, uint32_t n, int32_t r, int32_t g, int32_t b) {
     // The smallest (distance, index): the full search's answer. Candidates come by
     // their distance to the cell, so once that exceeds the best distance no later
     // candidate can reach or tie it.
-    uint32_t best = 0xFFFFFFFFu;
-    uint32_t result = 0;
-    for (uint32_t k = 0; k < n && list[k].near <= best; ++k) {
+    Found best;
+    for (uint32_t k = 0; k < n && list[k].near <= best.distance; ++k) {
         const int32_t dr = r - list[k].r;
         const int32_t dg = g - list[k].g;
         const int32_t db = b - list[k].b;
         const auto d = static_cast<uint32_t>(dr * dr + dg * dg + db * db);
-        if (d < best || (d == best && list[k].index < result)) {
-            best = d;
-            result = list[k].index;
+        if (d < best.distance || (d == best.distance && list[k].index < best.index)) {
+            best.distance = d;
+            best.index = list[k].index;
         }
     }
-    return result;
+    return best;
+}
+
+// The gray rule over a cell's two candidate lists (see NearestFromMasks).
+uint32_t NearestFromLists(const NearestCache* c, const CellEntry& cell, int32_t r, int32_t g,
+                          int32_t b) {
+    const bool gray = IsGrayColour(r, g, b);
+    const Candidate* grays = c->pool + cell.start;
+    const Candidate* colours = grays + cell.gray;
+    const Candidate* kind = gray ? grays : colours;
+    const Candidate* other = gray ? colours : grays;
+    const uint32_t kindCount = gray ? cell.gray : cell.colour;
+    const uint32_t otherCount = gray ? cell.colour : cell.gray;
+    if (kindCount == 0) {
+        return SearchList(other, otherCount, r, g, b).index;
+    }
+    const Found answer = SearchList(kind, kindCount, r, g, b);
+    if (!gray || otherCount == 0 || WithinGrayTolerance(r, g, b, c->palette + 3 * answer.index)) {
+        return answer.index;
+    }
+    const Found alternative = SearchList(other, otherCount, r, g, b);
+    const bool closer =
+        alternative.distance < answer.distance ||
+        (alternative.distance == answer.distance && alternative.index < answer.index);
+    return closer ? alternative.index : answer.index;
 }
 
 } // namespace
@@ -242,18 +265,10 @@ uint32_t NearestCached(NearestCache* c, uint32_t r, uint32_t g, uint32_t b) {
     if (!c->ready) {
         return NearestPaletteIndex(ir, ig, ib, c->palette, c->count);
     }
-    const uint32_t key = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
     if (c->masks != nullptr) {
-        uint32_t masks = c->masks[key];
-        if (masks == 0) {
-            masks = c->masks[key] = BuildCellMasks(c, key);
-        }
-        const uint32_t m = IsGrayColour(ir, ig, ib) ? masks >> 16 : masks & 0xFFFFu;
-        if ((m & (m - 1)) == 0) {
-            return m == 0 ? 0 : static_cast<uint32_t>(__builtin_ctz(m));
-        }
-        return SearchCellMask(c->palette, m, ir, ig, ib);
+        return NearestMasked(c, r, g, b);
     }
+    const uint32_t key = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
     const uint32_t colour = (r << 16) | (g << 8) | b;
     uint64_t* memo = nullptr;
     if (c->memo != nullptr) {
@@ -266,14 +281,9 @@ uint32_t NearestCached(NearestCache* c, uint32_t r, uint32_t g, uint32_t b) {
     if (cell.start == kUnbuilt) {
         BuildCell(c, key);
     }
-    const bool gray = IsGrayColour(ir, ig, ib);
-    uint32_t result = 0;
-    if (cell.start == kFullSearch) {
-        result = NearestPaletteIndex(ir, ig, ib, c->palette, c->count);
-    } else {
-        const Candidate* list = c->pool + cell.start + (gray ? 0u : cell.gray);
-        result = SearchList(list, gray ? cell.gray : cell.colour, ir, ig, ib);
-    }
+    const uint32_t result = cell.start == kFullSearch
+                                ? NearestPaletteIndex(ir, ig, ib, c->palette, c->count)
+                                : NearestFromLists(c, cell, ir, ig, ib);
     if (memo != nullptr) {
         *memo = (uint64_t{colour + 1u} << 8) | result;
     }

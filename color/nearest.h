@@ -13,13 +13,16 @@
 //   to the cell; a colour takes the smallest (distance, index) and stops at the
 //   first candidate that cannot reach the best distance. The answers of recently
 //   seen exact colours are remembered (a direct-mapped table of 2^17 colours).
-// Either way the lowest index among equal distances wins and an empty set gives 0,
-// as in the full search. When the cache cannot be allocated or its pool runs out,
-// the full search answers instead: the result is the same.
+// Either way the gray rule of the full search holds: a gray colour whose nearest
+// gray candidate is not within the tolerance, or a colour whose kind has no entry,
+// takes the nearest of both candidate sets (each holds every entry of its kind that
+// can be nearest in the cell). The lowest index among equal distances wins. When the cache cannot
+// be allocated or its pool runs out, the full search answers instead: the result is the same.
 #pragma once
 
 #include <cstdint>
 
+#include "color/gray_rule.h"
 #include "w32/w32.h"
 
 namespace qv::color {
@@ -49,9 +52,39 @@ void NearestCacheEnd(NearestCache* cache);
 uint32_t NearestCached(NearestCache* cache, uint32_t r, uint32_t g, uint32_t b);
 
 // The cell masks of a small palette (gray candidates in the high half), and the
-// search among the entries of one mask.
+// smallest distance * 16 + index among the entries of one mask (UINT32_MAX for an
+// empty mask).
 uint32_t BuildCellMasks(const NearestCache* cache, uint32_t key);
 uint32_t SearchCellMask(const uint8_t* palette, uint32_t mask, int32_t r, int32_t g, int32_t b);
+
+// The nearest entry among the entries of a mask (0 for an empty mask).
+inline uint32_t NearestInMask(const uint8_t* palette, uint32_t mask, int32_t r, int32_t g,
+                              int32_t b) {
+    if ((mask & (mask - 1)) == 0) {
+        return mask == 0 ? 0 : static_cast<uint32_t>(__builtin_ctz(mask));
+    }
+    return SearchCellMask(palette, mask, r, g, b) & 15u;
+}
+
+// The gray rule over a cell's masks: the nearest entry of the colour's kind; for a
+// gray colour whose nearest gray entry is not within the tolerance, and for a
+// colour whose kind has no entry, the nearest entry of all.
+inline uint32_t NearestFromMasks(const uint8_t* palette, uint32_t masks, int32_t r, int32_t g,
+                                 int32_t b) {
+    const bool gray = IsGrayColour(r, g, b);
+    const uint32_t grays = masks >> 16;
+    const uint32_t colours = masks & 0xFFFFu;
+    const uint32_t kind = gray ? grays : colours;
+    const uint32_t other = gray ? colours : grays;
+    if (kind == 0) {
+        return NearestInMask(palette, other, r, g, b);
+    }
+    const uint32_t answer = NearestInMask(palette, kind, r, g, b);
+    if (!gray || other == 0 || WithinGrayTolerance(r, g, b, palette + 3 * answer)) {
+        return answer;
+    }
+    return NearestInMask(palette, grays | colours, r, g, b);
+}
 
 // NearestCached for a cache with cell masks (cache->masks set), inline for the
 // per-pixel loops.
@@ -61,16 +94,8 @@ inline uint32_t NearestMasked(NearestCache* c, uint32_t r, uint32_t g, uint32_t 
     if (masks == 0) {
         masks = c->masks[key] = BuildCellMasks(c, key);
     }
-    const int32_t ir = static_cast<int32_t>(r);
-    const int32_t ig = static_cast<int32_t>(g);
-    const int32_t ib = static_cast<int32_t>(b);
-    const bool gray = ir - ig <= 4 && ig - ir <= 4 && ig - ib <= 4 && ib - ig <= 4 &&
-                      ir - ib <= 4 && ib - ir <= 4;
-    const uint32_t m = gray ? masks >> 16 : masks & 0xFFFFu;
-    if ((m & (m - 1)) == 0) {
-        return m == 0 ? 0 : static_cast<uint32_t>(__builtin_ctz(m));
-    }
-    return SearchCellMask(c->palette, m, ir, ig, ib);
+    return NearestFromMasks(c->palette, masks, static_cast<int32_t>(r), static_cast<int32_t>(g),
+                            static_cast<int32_t>(b));
 }
 
 } // namespace qv::color

@@ -1,9 +1,13 @@
 // palette_map.cpp: nearest-palette search, index maps and MapToPalette.
 //
-// NearestPaletteIndex is the full search with the gray rule: a colour whose three
-// components lie within 4 of each other is matched only against exactly gray
-// entries, any other colour only against the others; the lowest index wins among
-// equal distances and a colour with no qualifying entry gets 0.
+// NearestPaletteIndex is the full search with the gray rule (gray_rule.h): a
+// colour whose three components lie within 4 of each other is matched against the
+// exactly gray entries, any other colour against the others. A gray colour keeps
+// that answer only when the entry lies within 4 of it on every component: a
+// distant gray (the nearest of few grays in a photograph's palette) would be a
+// visibly wrong colour, so it then takes the nearest entry of all. A colour whose
+// kind has no entry at all takes the nearest entry of all too. The lowest index
+// wins among equal distances; an empty palette gives 0.
 //
 // MapToPalette converts row by row: palette sources go through the index map
 // (one lookup per pixel), 24-bit sources take their nearest entry through the cell
@@ -19,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "color/gray_rule.h"
 #include "color/memory.h"
 #include "color/nearest.h"
 #include "color/pixel.h"
@@ -29,28 +34,38 @@ using qv::color::Owned;
 
 uint32_t NearestPaletteIndex(int32_t r, int32_t g, int32_t b, const uint8_t* palette,
                              uint32_t count) {
-    auto near = [](int32_t a, int32_t c) { return a - c <= 4 && c - a <= 4; };
-    const bool grayColour = near(r, g) && near(g, b) && near(r, b);
-    int32_t best = 0x7FFFFFFF;
-    uint32_t result = 0;
+    const bool grayColour = qv::color::IsGrayColour(r, g, b);
+    int32_t kindBest = 0x7FFFFFFF; // among the entries of the colour's kind
+    uint32_t kindIndex = 0;
+    bool kindFound = false;
+    int32_t allBest = 0x7FFFFFFF; // among all entries
+    uint32_t allIndex = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const int32_t pr = palette[3 * i];
         const int32_t pg = palette[3 * i + 1];
         const int32_t pb = palette[3 * i + 2];
-        const bool grayEntry = pr == pg && pg == pb;
-        if (grayEntry != grayColour) {
-            continue;
-        }
         const int32_t d = (r - pr) * (r - pr) + (g - pg) * (g - pg) + (b - pb) * (b - pb);
-        if (d < best) {
-            best = d;
-            result = i;
+        if (d < allBest) {
+            allBest = d;
+            allIndex = i;
+        }
+        const bool grayEntry = pr == pg && pg == pb;
+        if (grayEntry == grayColour && d < kindBest) {
             if (d == 0) {
-                return i;
+                return i; // the colour itself, of its own kind
             }
+            kindBest = d;
+            kindIndex = i;
+            kindFound = true;
         }
     }
-    return result;
+    if (!kindFound) {
+        return allIndex;
+    }
+    if (grayColour && !qv::color::WithinGrayTolerance(r, g, b, palette + 3 * kindIndex)) {
+        return allIndex;
+    }
+    return kindIndex;
 }
 
 namespace {

@@ -15,9 +15,11 @@
 
 // Index of the palette entry nearest to (r, g, b) by squared distance.
 //   r, g, b: in, 0..255; palette: in, count entries (may be null when count is 0).
-// Gray rule: a colour with |r-g|, |g-b|, |r-b| all <= 4 is matched only against
-// exactly gray entries (pr = pg = pb), any other colour only against the others.
-// Equal distances: the lowest index wins. No qualifying entry: 0.
+// Gray rule: a colour with |r-g|, |g-b|, |r-b| all <= 4 is matched against the
+// exactly gray entries (pr = pg = pb), any other colour against the others. The
+// gray answer stands only when that entry is within 4 of the colour on every
+// component; otherwise, and when no entry of the colour's kind exists, the nearest
+// entry of all. Equal distances: the lowest index wins. No entries: 0.
 uint32_t NearestPaletteIndex(int32_t r, int32_t g, int32_t b, const uint8_t* palette,
                              uint32_t count);
 

@@ -292,15 +292,8 @@ int32_t MedianCutOver(HistogramFill fill, const void* context, uint16_t* colors,
 
 namespace {
 
-struct Image24 {
-    const uint8_t* image;
-    uint32_t rowBytes;
-    uint32_t width;
-    uint32_t height;
-};
-
 void FillRows(const void* context, uint16_t* histogram) {
-    const auto* im = static_cast<const Image24*>(context);
+    const auto* im = static_cast<const qv::color::Image24*>(context);
     for (uint32_t y = 0; y < im->height; ++y) {
         const uint8_t* p = im->image + size_t{y} * im->rowBytes;
         for (uint32_t x = 0; x < im->width; ++x, p += 3) {
@@ -309,21 +302,10 @@ void FillRows(const void* context, uint16_t* histogram) {
     }
 }
 
-// The plain histogram: every pixel through GetPixelValue.
-void FillByPixel(const void* context, uint16_t* histogram) {
-    const auto* im = static_cast<const Image24*>(context);
-    for (uint32_t y = 0; y < im->height; ++y) {
-        for (uint32_t x = 0; x < im->width; ++x) {
-            const uint32_t v = GetPixelValue(im->image, im->rowBytes, x, y, 24);
-            qv::color::CountKey(histogram, ColorKey(v >> 24, (v >> 16) & 255u, (v >> 8) & 255u));
-        }
-    }
-}
+} // namespace
 
-// The palette block, filled by the median cut; 0 (and *colors unchanged) when the
-// image cannot be read or any memory of the cut cannot be had.
-HGLOBAL Quantize(HGLOBAL image, uint32_t width, uint32_t height, uint16_t* colors,
-                 qv::color::HistogramFill fill) {
+HGLOBAL qv::color::QuantizeWith(HGLOBAL image, uint32_t width, uint32_t height, uint16_t* colors,
+                                qv::color::HistogramFill fill) {
     // 3 x N bytes, N <= 65535; one byte for N = 0 so that the handle is a real block.
     HGLOBAL handle = qv::color::AllocZeroed(size_t{*colors} * 3 + (*colors == 0 ? 1 : 0));
     if (handle == 0) {
@@ -341,7 +323,7 @@ HGLOBAL Quantize(HGLOBAL image, uint32_t width, uint32_t height, uint16_t* color
         Locked src(image);
         Locked out(palette.get());
         if (src.get() != nullptr && out.get() != nullptr) {
-            const Image24 im{src.get(), rowBytes, width, height};
+            const qv::color::Image24 im{src.get(), rowBytes, width, height};
             made = qv::color::MedianCutOver(fill, &im, colors, out.get());
         }
     }
@@ -349,12 +331,6 @@ HGLOBAL Quantize(HGLOBAL image, uint32_t width, uint32_t height, uint16_t* color
     return made == 0 ? palette.release() : 0;
 }
 
-} // namespace
-
 HGLOBAL QuantizePalette(HGLOBAL image, uint32_t width, uint32_t height, uint16_t* colors) {
-    return Quantize(image, width, height, colors, FillRows);
-}
-
-HGLOBAL QuantizePaletteReference(HGLOBAL image, uint32_t width, uint32_t height, uint16_t* colors) {
-    return Quantize(image, width, height, colors, FillByPixel);
+    return qv::color::QuantizeWith(image, width, height, colors, FillRows);
 }

@@ -1,6 +1,6 @@
 // quantize.h: the median-cut palette quantizer for 24-bit images.
 //
-// Offers: QuantizePalette, QuantizePaletteReference, and the
+// Offers: QuantizePalette, QuantizeWith, and the
 // records ColorBox and QuantizerWork. The decisions and tie-breaks are described
 // at the top of quantize.cpp.
 #pragma once
@@ -45,10 +45,6 @@ struct QuantizerWork {
 // palette to map with: the conversion that asked for it fails.
 HGLOBAL QuantizePalette(HGLOBAL image, uint32_t width, uint32_t height, uint16_t* colors);
 
-// The plain form of QuantizePalette (histogram through GetPixelValue): the oracle.
-// Same results, same failures.
-HGLOBAL QuantizePaletteReference(HGLOBAL image, uint32_t width, uint32_t height, uint16_t* colors);
-
 // A 5-bit component as it goes into the palette: 0 stays 0, else 8c + 7.
 constexpr uint8_t ExpandComponent5(uint32_t c) {
     return c == 0 ? uint8_t{0} : static_cast<uint8_t>(8 * c + 7);
@@ -70,6 +66,20 @@ using HistogramFill = void (*)(const void* context, uint16_t* histogram);
 //   colors: in N, out the number produced; palette: out, room for N entries.
 // Returns 0, or -1 when its working memory cannot be had (palette untouched).
 int32_t MedianCutOver(HistogramFill fill, const void* context, uint16_t* colors, uint8_t* palette);
+
+// A locked 24-bit image: the context QuantizeWith hands to its fill.
+struct Image24 {
+    const uint8_t* image;
+    uint32_t rowBytes;
+    uint32_t width;
+    uint32_t height;
+};
+
+// QuantizePalette with the histogram made by `fill` from an Image24 (QuantizePalette
+// counts row by row; the plain form in oracles/ pixel by pixel). Same results and
+// failures as QuantizePalette.
+HGLOBAL QuantizeWith(HGLOBAL image, uint32_t width, uint32_t height, uint16_t* colors,
+                     HistogramFill fill);
 
 // Adds one pixel of colour key `key` to a histogram, saturating at 65535.
 inline void CountKey(uint16_t* histogram, uint32_t key) {

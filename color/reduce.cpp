@@ -21,18 +21,12 @@ bool Supported(int32_t bits) {
     return bits == 1 || bits == 4 || bits == 8 || bits == 24;
 }
 
-struct Methods {
-    HGLOBAL (*dither)(HGLOBAL, uint32_t, uint32_t, int16_t, int16_t, HGLOBAL, HGLOBAL*);
-    HGLOBAL (*quantize)(HGLOBAL, uint32_t, uint32_t, uint16_t*);
-    HGLOBAL (*map)(HGLOBAL, uint32_t, uint32_t, int16_t, int16_t, HGLOBAL, HGLOBAL, uint32_t);
-};
+constexpr qv::color::ReduceMethods kFast{DitherReduce, QuantizePalette, MapToPalette};
 
-constexpr Methods kFast{DitherReduce, QuantizePalette, MapToPalette};
-constexpr Methods kReference{DitherReduceReference, QuantizePaletteReference,
-                             MapToPaletteReference};
+} // namespace
 
-HGLOBAL Reduce(const Methods& m, HGLOBAL image, uint32_t width, uint32_t height, int16_t srcBits,
-               int16_t dstBits, HGLOBAL* palette) {
+HGLOBAL qv::color::ReduceWith(const ReduceMethods& m, HGLOBAL image, uint32_t width,
+                              uint32_t height, int16_t srcBits, int16_t dstBits, HGLOBAL* palette) {
     const HGLOBAL srcPalette = *palette;
     *palette = 0;
     if (!Supported(srcBits) || !Supported(dstBits)) {
@@ -57,14 +51,7 @@ HGLOBAL Reduce(const Methods& m, HGLOBAL image, uint32_t width, uint32_t height,
     return m.map(image, width, height, srcBits, dstBits, srcPalette, 0, 0);
 }
 
-} // namespace
-
 HGLOBAL ReduceColors(HGLOBAL image, uint32_t width, uint32_t height, int16_t srcBits,
                      int16_t dstBits, HGLOBAL* palette) {
-    return Reduce(kFast, image, width, height, srcBits, dstBits, palette);
-}
-
-HGLOBAL ReduceColorsReference(HGLOBAL image, uint32_t width, uint32_t height, int16_t srcBits,
-                              int16_t dstBits, HGLOBAL* palette) {
-    return Reduce(kReference, image, width, height, srcBits, dstBits, palette);
+    return qv::color::ReduceWith(kFast, image, width, height, srcBits, dstBits, palette);
 }

@@ -7,7 +7,7 @@
 //   1 -> 4, 1/4 -> 8   index map into the source palette itself, no new palette
 //   1, 4, 8 -> 24      packed colours of the source palette, no new palette
 //
-// Offers: ReduceColors, ReduceColorsReference.
+// Offers: ReduceColors, ReduceWith.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,18 @@
 HGLOBAL ReduceColors(HGLOBAL image, uint32_t width, uint32_t height, int16_t srcBits,
                      int16_t dstBits, HGLOBAL* palette);
 
-// The same dispatch over the reference forms: the oracle of the tests.
-HGLOBAL ReduceColorsReference(HGLOBAL image, uint32_t width, uint32_t height, int16_t srcBits,
-                              int16_t dstBits, HGLOBAL* palette);
+namespace qv::color {
+
+// The three conversions ReduceColors dispatches to.
+struct ReduceMethods {
+    HGLOBAL (*dither)(HGLOBAL, uint32_t, uint32_t, int16_t, int16_t, HGLOBAL, HGLOBAL*);
+    HGLOBAL (*quantize)(HGLOBAL, uint32_t, uint32_t, uint16_t*);
+    HGLOBAL (*map)(HGLOBAL, uint32_t, uint32_t, int16_t, int16_t, HGLOBAL, HGLOBAL, uint32_t);
+};
+
+// ReduceColors over the given conversions (the plain ones in oracles/ make the
+// tests' oracle).
+HGLOBAL ReduceWith(const ReduceMethods& m, HGLOBAL image, uint32_t width, uint32_t height,
+                   int16_t srcBits, int16_t dstBits, HGLOBAL* palette);
+
+} // namespace qv::color

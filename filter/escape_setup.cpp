@@ -6,7 +6,10 @@
 // valid value; with the profile flag it then writes the value under its key into the
 // setup's current profile. Integers are written with "%d" (the caller's full 32-bit
 // value, even where the record keeps 16 bits), inches with "%.3g"; neither depends on
-// the process locale. The outcome of the profile write never changes the result.
+// the process locale. A profile write that fails (a read-only or missing folder,
+// a full disk, a name the file cannot hold) fails the request and puts the record's
+// old value back, so a caller that asked for the value to be saved is never told it
+// was when it was not; GetLastError then says why.
 // Decisions:
 // - A nonzero handle that cannot be locked fails (-1): there is no record to work on.
 // - A null input address for codes 9 to 14 fails; for 18 and 19 it changes nothing,
@@ -33,9 +36,6 @@ namespace {
 constexpr int32_t kOk = 0;
 constexpr int32_t kFail = -1;
 constexpr int32_t kAnySize = -1;
-
-constexpr double kMinInches = 0.03125;
-constexpr double kMaxInches = 22.0;
 
 struct EscapeCall {
     SetupRecord* record;
@@ -91,19 +91,34 @@ bool ReadF64(const EscapeCall& call, double* value) {
     return true;
 }
 
-void WriteProfileValue(const EscapeCall& call, StringId key, const char* value) {
+// True when the value reached the profile file, or was not to be written there.
+bool WriteProfileValue(const EscapeCall& call, StringId key, const char* value) {
     if (!call.writeProfile) {
-        return;
+        return true;
     }
     const SetupRecord& r = *call.record;
     if (r.profilePath[0] == '\0' || r.profileName[0] == '\0') {
-        return;
+        return true;
     }
     const ModuleString name = LoadModuleString(key);
     if (name.text[0] == '\0') {
-        return;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY); // the key's name cannot be had
+        return false;
     }
-    WritePrivateProfileStringA(r.profileName, name.text, value, r.profilePath);
+    return WritePrivateProfileStringA(r.profileName, name.text, value, r.profilePath) != 0;
+}
+
+// Stores value into field and writes text under key; on a failed write the field
+// gets its old value back and the request fails.
+template <typename T>
+int32_t StoreAndWrite(const EscapeCall& call, T* field, T value, StringId key, const char* text) {
+    const T old = *field;
+    *field = value;
+    if (!WriteProfileValue(call, key, text)) {
+        *field = old;
+        return kFail;
+    }
+    return kOk;
 }
 
 template <size_t N>
@@ -115,9 +130,8 @@ int32_t StoreMapped(const EscapeCall& call, const IdMapping (&table)[N], uint32_
     }
     for (const IdMapping& m : table) {
         if (m.value == value) {
-            *field = m.id;
-            WriteProfileValue(call, key, FormatInt(static_cast<int32_t>(m.id)).text);
-            return kOk;
+            return StoreAndWrite(call, field, m.id, key,
+                                 FormatInt(static_cast<int32_t>(m.id)).text);
         }
     }
     return kFail;
@@ -128,9 +142,8 @@ int32_t StoreResolution(const EscapeCall& call, int16_t* field, StringId key) {
     if (!ReadU32(call, &value)) {
         return kFail;
     }
-    *field = Low16(value);
-    WriteProfileValue(call, key, FormatInt(static_cast<int32_t>(value)).text);
-    return kOk;
+    return StoreAndWrite(call, field, Low16(value), key,
+                         FormatInt(static_cast<int32_t>(value)).text);
 }
 
 int32_t StoreInches(const EscapeCall& call, double* field, StringId key) {
@@ -141,9 +154,7 @@ int32_t StoreInches(const EscapeCall& call, double* field, StringId key) {
     if (!(value >= kMinInches && value <= kMaxInches)) { // also refuses NaN
         return kFail;
     }
-    *field = value;
-    WriteProfileValue(call, key, FormatG(value, 3).text);
-    return kOk;
+    return StoreAndWrite(call, field, value, key, FormatG(value, 3).text);
 }
 
 // Codes 18 and 19: an unknown value or size changes nothing and still succeeds.
@@ -275,6 +286,10 @@ extern "C" int32_t WINAPI EscapeSetup(HGLOBAL setup, int32_t code, int32_t size,
     } catch (...) {
         result = kFail;
     }
+    const DWORD error = GetLastError(); // why a profile write failed
     GlobalUnlock(setup);
+    if (result != kOk) {
+        SetLastError(error);
+    }
     return result;
 }

@@ -9,7 +9,8 @@
 // - An import filter that lacks one of CreateSetup, DestroySetup and ImportFile is
 //   unloaded and ends the job like one that cannot be loaded (5318); so does one
 //   whose CreateSetup makes no setup, which would otherwise end an export that
-//   wrote nothing with success.
+//   wrote nothing with success, unless it failed for want of memory: that is
+//   ERR_MEMORY (300), what really happened, and not a filter that cannot be loaded.
 // - The output path is read from at most MAX_PATH bytes of the host's record. One
 //   that fills them without a NUL is passed on whole, 260 characters long, so the
 //   driver refuses it instead of writing to a shortened path that names another
@@ -23,6 +24,7 @@
 
 #include "filter/filter.h"
 #include "platform/dasko.h"
+#include "platform/result_codes.h"
 #include "setup/module.h"
 #include "setup/setup_record.h"
 #include "setup/text.h"
@@ -125,10 +127,12 @@ int16_t RunExportJob(const ExportFileSpec* file, PictureRecord* picture, HGLOBAL
     if (!LoadImportFilter(&filter)) {
         return kExportNoImportFilter;
     }
+    SetLastError(ERROR_SUCCESS);
     const HGLOBAL importSetup = filter.createSetup(filter.module, nullptr, nullptr, nullptr);
     if (importSetup == 0) {
+        const bool noMemory = GetLastError() == ERROR_NOT_ENOUGH_MEMORY;
         FreeLibrary(filter.module);
-        return kExportNoImportFilter;
+        return noMemory ? static_cast<int16_t>(ERR_MEMORY) : kExportNoImportFilter;
     }
 
     StatusRecord status{};

@@ -84,20 +84,37 @@ void PrintDialogState() {
     }
 }
 
-// Runs the dialog over a setup of file; returns the dialog's result (1, 2, 0,
-// -1).
-int32_t RunDialog(HMODULE filter, const std::string& file, bool callback) {
+// Why the dialog did not end with OK or Cancel: result 0 (no profile file) or -1
+// (it could not be shown; error from GetLastError right after it).
+std::string DialogFailure(int32_t result, DWORD error) {
+    if (result == 0) {
+        return "the setup has no profile file to edit";
+    }
+    std::string text = "the profile dialog cannot be shown";
+    if (error == ERROR_NOT_ENOUGH_MEMORY) {
+        text += ": there is not enough memory";
+    }
+    return text;
+}
+
+// Runs the dialog over a setup of file; returns the dialog's result (1 or 2), or
+// 0 with failure set to what went wrong (already reported when it is empty).
+int32_t RunDialog(HMODULE filter, const std::string& file, bool callback, std::string& failure) {
     const auto create = reinterpret_cast<CreateSetupProc>(GetProcAddress(filter, "CreateSetup"));
     const auto destroy = reinterpret_cast<DestroySetupProc>(GetProcAddress(filter, "DestroySetup"));
     const auto edit = reinterpret_cast<EditSetupProc>(GetProcAddress(filter, "EditSetup"));
     const auto pref = reinterpret_cast<GetFilterPrefProc>(GetProcAddress(filter, "GetFilterPref"));
     if (create == nullptr || destroy == nullptr || edit == nullptr || pref == nullptr) {
-        Fail("the filter does not export the setup and dialog functions");
+        failure = "the filter does not export the setup and dialog functions";
         return 0;
     }
+    SetLastError(ERROR_SUCCESS);
     const HGLOBAL setup = create(filter, file.empty() ? nullptr : file.c_str(), nullptr, nullptr);
     if (setup == 0) {
-        Fail("the filter cannot create a setup");
+        failure = "the filter cannot create a setup";
+        if (GetLastError() == ERROR_NOT_ENOUGH_MEMORY) {
+            failure += ": there is not enough memory";
+        }
         return 0;
     }
     int32_t result = 0;
@@ -112,7 +129,12 @@ int32_t RunDialog(HMODULE filter, const std::string& file, bool callback) {
             result = file.empty() ? 0 : -1;
         }
     }
+    const DWORD error = GetLastError();
     destroy(setup);
+    if (result != IDOK && result != IDCANCEL) {
+        failure = DialogFailure(result, error);
+        return 0;
+    }
     return result;
 }
 
@@ -139,7 +161,8 @@ int RunEdit(const std::vector<std::string>& args) {
     if (filter == 0) {
         return kExitFailed;
     }
-    const int32_t result = RunDialog(filter, file, o.callback);
+    std::string failure;
+    const int32_t result = RunDialog(filter, file, o.callback, failure);
     FreeLibrary(filter);
 
     for (const std::string& line : g_told) {
@@ -149,9 +172,8 @@ int RunEdit(const std::vector<std::string>& args) {
         PrintDialogState();
     }
     std::printf("profile file: %s\n", file.c_str());
-    if (result != IDOK && result != IDCANCEL) {
-        return Fail(result == 0 ? "the setup has no profile file to edit"
-                                : "the profile dialog cannot be shown");
+    if (result == 0) {
+        return Fail(failure);
     }
     std::printf("dialog ended with %s (%d)\n", ResultName(result), static_cast<int>(result));
     if (!o.script.empty()) {

@@ -1,6 +1,8 @@
 // cmd_export.cpp: `qorvu export SOURCE OUTPUT [options]`: a setup from the profile
 // file, the options applied through the filter's escapes (and, for the settings no
-// escape reaches, through a private copy of the profile file), then one export.
+// escape reaches, through a private copy of the profile file), then one export;
+// with --save, after it succeeded, the given settings go into the profile file in
+// one replacement (profile_save.cpp).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,8 +10,10 @@
 
 #include "base/setting_ids.h"
 #include "filter_api.h"
+#include "host/export_interrupt.h"
 #include "host/export_options.h"
 #include "host/host.h"
+#include "host/profile_save.h"
 #include "vornex32/vornex32.h"
 
 namespace host {
@@ -59,13 +63,13 @@ bool HasProfile(const std::string& file, const std::string& name) {
 // holding the built-in defaults) with the overrides written into profile. Returns
 // its path, or "" on failure.
 std::string MakeOverrideFile(const std::string& file, std::string& profile) {
-    char dir[MAX_PATH] = {}, temp[MAX_PATH] = {};
-    if (GetTempPathA(MAX_PATH, dir) == 0 || GetTempFileNameA(dir, "QVX", 0, temp) == 0) {
+    const std::string temp = NewScratchFile(std::string(), "copy");
+    if (temp.empty()) {
         return {};
     }
     if (!file.empty()) {
         if (!CopyFileWhole(file, temp)) {
-            DeleteFileA(temp);
+            DeleteFileA(temp.c_str());
             return {};
         }
         return temp;
@@ -83,13 +87,14 @@ std::string MakeOverrideFile(const std::string& file, std::string& profile) {
                                         {"Height", "5.00"},
                                         {"Line Mode", std::to_string(qv::kLineModeDefault)}};
     profile = kOverrideProfile;
-    bool ok = WritePrivateProfileStringA(kIndexSection, profile.c_str(), "qorvu.1", temp) != 0;
+    bool ok =
+        WritePrivateProfileStringA(kIndexSection, profile.c_str(), "qorvu.1", temp.c_str()) != 0;
     for (const auto& kv : kDefaults) {
-        ok = ok &&
-             WritePrivateProfileStringA(profile.c_str(), kv[0].c_str(), kv[1].c_str(), temp) != 0;
+        ok = ok && WritePrivateProfileStringA(profile.c_str(), kv[0].c_str(), kv[1].c_str(),
+                                              temp.c_str()) != 0;
     }
     if (!ok) {
-        DeleteFileA(temp);
+        DeleteFileA(temp.c_str());
         return {};
     }
     return temp;
@@ -118,9 +123,11 @@ bool WriteProfileKeys(const ExportOptions& o, const std::string& file, const std
     return ok;
 }
 
-// Applies the escapes; the complaint of the first that the filter refuses, else "".
-std::string ApplyEscapes(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o) {
-    const int32_t save = o.save ? 1 : 0;
+// Applies the escapes, with writeProfile also into the setup's profile file; the
+// complaint of the first that the filter refuses, else "".
+std::string ApplyEscapes(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o,
+                         bool writeProfile) {
+    const int32_t save = writeProfile ? 1 : 0;
     auto escape = [&](int32_t code, int32_t size, intptr_t input) {
         return p.escapeSetup(setup, code, size, input, nullptr, save) == 0;
     };
@@ -160,7 +167,7 @@ int Fail(const std::string& message) {
 
 // The export itself, on a setup with the options applied.
 int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o) {
-    const std::string refused = ApplyEscapes(p, setup, o);
+    const std::string refused = ApplyEscapes(p, setup, o, false);
     if (!refused.empty()) {
         return Fail(refused);
     }
@@ -169,6 +176,9 @@ int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o)
     }
     VxSetProgressDisplay(o.quiet ? FALSE : TRUE);
     VxSetImportFlags(o.keepOrientation ? VX_IMPORT_KEEP_ORIENTATION : 0);
+    if (Interrupted()) {
+        return Fail("the export was stopped before it began");
+    }
 
     ExportFileSpec spec = {};
     PictureRecord picture = {};
@@ -194,6 +204,27 @@ int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o)
     return kExitOk;
 }
 
+// --save, after the export succeeded: every given setting into profile of file, as
+// one replacement of the file. The filter writes its own keys, through the same
+// escapes on a setup of the staging copy, so the saved text is the filter's.
+int SaveExportSettings(const FilterProcs& p, HMODULE filter, const ExportOptions& o,
+                       const std::string& file, const std::string& profile) {
+    const std::string failure = SaveSettings(file, [&](const std::string& staging) {
+        if (!WriteProfileKeys(o, staging, profile, true)) {
+            return ReasonText(GetLastError());
+        }
+        const HGLOBAL setup = p.createSetup(filter, staging.c_str(), profile.c_str(), nullptr);
+        if (setup == 0) {
+            return ReasonText(ERROR_NOT_ENOUGH_MEMORY);
+        }
+        const bool refused = !ApplyEscapes(p, setup, o, true).empty();
+        const DWORD error = GetLastError();
+        p.destroySetup(setup);
+        return refused ? ReasonText(error) : std::string();
+    });
+    return failure.empty() ? kExitOk : Fail(failure);
+}
+
 } // namespace
 
 int RunExport(const std::vector<std::string>& args) {
@@ -205,10 +236,13 @@ int RunExport(const std::vector<std::string>& args) {
     if (o.source.size() >= MAX_PATH || o.output.size() >= MAX_PATH) {
         return Fail("paths of 260 characters or more cannot be exported");
     }
+    HoldInterrupts();
+    SweepTemporaryFolder();
     std::string file = LocateProfileFile(o.profileFile);
     if (!o.profileFile.empty() && file.empty()) {
         return Fail("profile file " + o.profileFile + " not found");
     }
+    SweepProfileFolder(file);
     std::string profile = o.profile;
     if (!file.empty()) {
         if (profile.empty()) {
@@ -227,14 +261,11 @@ int RunExport(const std::vector<std::string>& args) {
         return Fail("--save: there is no profile file to save into");
     }
 
-    // Settings that no escape reaches: into the real profile with --save, else into a
-    // private copy that lives for this export only.
+    // Settings that no escape reaches go into a private copy that lives for this
+    // export only; --save writes them, with the rest, once the export has succeeded.
+    const std::string profileFile = file;
     std::string temp;
-    if (o.save) {
-        if (!WriteProfileKeys(o, file, profile, true)) {
-            return Fail("the settings cannot be saved into " + file);
-        }
-    } else if (o.fileType || o.colorMode) {
+    if (o.fileType || o.colorMode) {
         temp = MakeOverrideFile(file, profile);
         if (temp.empty() || !WriteProfileKeys(o, temp, profile, false)) {
             if (!temp.empty()) {
@@ -257,6 +288,9 @@ int RunExport(const std::vector<std::string>& args) {
         } else {
             status = ExportWithSetup(p, setup, o);
             p.destroySetup(setup);
+            if (status == kExitOk && o.save) {
+                status = SaveExportSettings(p, filter, o, profileFile, profile);
+            }
         }
     }
     if (filter != 0) {

@@ -21,8 +21,9 @@
 //   and every error of these commands marks the output as lost, so its close leaves
 //   no partial file.
 // - IMAGE_END of an image that has no buffer (its allocation failed, or it has no
-//   pixels) records ERR_WRITE_SETUP (27): no picture can be written. IMAGE_END
-//   without an IMAGE_BEGIN does nothing.
+//   pixels), and IMAGE_END without an IMAGE_BEGIN, record ERR_WRITE_SETUP (27), the
+//   writer's code for a picture it cannot write, and mark the output as lost: its
+//   close commits no empty file and reports the code.
 #include <cmath>
 #include <cstring>
 
@@ -170,10 +171,8 @@ void ImageBegin(RasterState* rs, const uint8_t* record) {
 void ImageEnd(RasterState* rs) {
     const bool begun = rs->imageOpen != 0;
     rs->imageOpen = 0;
-    if (rs->imageHandle == 0) {
-        if (begun) {
-            Fail(ERR_WRITE_SETUP); // an image without a buffer cannot be written
-        }
+    if (!begun || rs->imageHandle == 0) {
+        Fail(ERR_WRITE_SETUP); // no image, or one without a buffer: nothing to write
         return;
     }
     RasterImageDescriptor desc{};

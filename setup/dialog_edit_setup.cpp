@@ -6,7 +6,8 @@
 // its OK or Cancel (it could not be created, or it ended some other way) a
 // working copy it opened is discarded and the profile of the opening is loaded
 // again, so the setup is never left on a temporary file; dialogResult then
-// keeps its earlier value.
+// keeps its earlier value. A dialog that could not be shown (-1) leaves the reason
+// in GetLastError (ERROR_NOT_ENOUGH_MEMORY when its profile list found no memory).
 #include "setup/dialog_profile.h"
 #include "setup/module.h"
 #include "setup/profile_store.h"
@@ -27,6 +28,7 @@ extern "C" W32_EXPORT int32_t WINAPI EditSetup(HGLOBAL setup, HostCallback callb
         SetWorkingCopyOpen(false);
         result =
             static_cast<int32_t>(DialogBoxParamA(g_module, "Profile", parent, ProfileDlgProc, 0));
+        const DWORD error = GetLastError(); // why a dialog could not be shown
         if (WorkingCopyOpen()) {
             SetWorkingCopyOpen(false);
             DiscardWorkingCopy(r);
@@ -36,6 +38,11 @@ extern "C" W32_EXPORT int32_t WINAPI EditSetup(HGLOBAL setup, HostCallback callb
         if (result == 1 || result == 2) {
             r->dialogResult = static_cast<uint32_t>(result);
         }
+        GlobalUnlock(setup);
+        if (result == -1) {
+            SetLastError(error);
+        }
+        return result;
     }
     GlobalUnlock(setup);
     return result;

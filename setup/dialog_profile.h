@@ -99,6 +99,13 @@ int32_t FillProfileList(SetupRecord* record, HWND dialog, INT comboId);
 // Returns 0.
 int32_t SaveProfile(HWND dialog);
 
+// dialog: the profile dialog; r: the current record. The first edit field whose
+// value SaveProfile would write although a setup cannot take it (a resolution
+// outside 1 to 32767 pels per inch, inches outside EscapeSetup's range, text that
+// is no number), checked in the order x, y, width, height and only for the
+// explicit modes; 0 when there is none.
+INT InvalidProfileField(HWND dialog, const SetupRecord& r);
+
 // The profile dialog's WM_INITDIALOG, and InitProfileControls: the check marks,
 // enabling and edit fields from the current record.
 void InitProfileDialog(HWND dialog);

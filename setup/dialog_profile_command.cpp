@@ -6,7 +6,9 @@
 // the setting buttons (color format, color translation, file type and
 // compression are written to the profile at once; resolution and size only at
 // the next SaveProfile), OK (save and commit the working copy), Cancel (discard
-// it and go back to the profile of the opening), Help (told to the host), New
+// it and go back to the profile of the opening; a typed resolution or size that a
+// setup cannot take keeps the dialog open instead, with a message and the focus
+// on that field), Help (told to the host), New
 // and Delete. The compression group is enabled only for 16- and 256-color
 // Windows 3.x bitmaps; whenever it is disabled the record's compression becomes
 // None without writing it.
@@ -122,7 +124,24 @@ void EndProfileDialog(HWND dialog, SetupRecord& r, uint32_t result) {
     EndDialog(dialog, static_cast<INT_PTR>(result));
 }
 
+// The message for a typed value out of range, captioned with the module's file
+// name as the support library's error boxes are.
+void BadFieldBox(HWND dialog) {
+    char path[MAX_PATH] = {};
+    char caption[MAX_PATH] = {};
+    if (GetModuleFileNameA(g_module, path, MAX_PATH) > 0) {
+        VxPathFileName(caption, path);
+    }
+    MessageBoxA(dialog, LoadModuleString(kStrBadField).text, caption[0] != '\0' ? caption : nullptr,
+                MB_OK | MB_ICONEXCLAMATION);
+}
+
 void OkCommand(HWND dialog, SetupRecord& r) {
+    if (const INT bad = InvalidProfileField(dialog, r); bad != 0) {
+        BadFieldBox(dialog);
+        SetFocus(GetDlgItem(dialog, bad));
+        return; // nothing saved; the dialog stays open
+    }
     SaveProfile(dialog);
     if (CommitWorkingCopy(&r) != 0) {
         ErrorBox(ERR_PROFILE_NOT_SAVED); // the real file is as it was

@@ -139,7 +139,14 @@ void InitProfileDialog(HWND dialog) {
     GetPrivateProfileStringA(kModuleBaseName, LoadModuleString(kStrHeader).text, "", caption,
                              MAX_PATH, r->profilePath);
     SetWindowTextA(dialog, caption);
-    FillProfileList(r, dialog, kCtlProfileList);
+    if (FillProfileList(r, dialog, kCtlProfileList) == 0) {
+        // Without its profile list the dialog would show no profile and could save
+        // settings into none: it ends as a dialog that could not be shown, and
+        // EditSetup discards the working copy. GetLastError says why.
+        EndDialog(dialog, -1);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return;
+    }
     Enable(dialog, kCtlDelete, r->profileName[0] == '*');
     InitProfileControls(dialog);
 

@@ -4,10 +4,16 @@
 // The radio-button settings were written when they were chosen; this writes
 // only the two modes and, for the explicit modes, the values typed. Screen and
 // Printer take the device's values (a device that cannot be queried leaves the
-// record's values); Source and explicit take the edit fields, which are not
-// range-checked: text that is no number gives 0. The fixed resolutions 300 to
-// 304 of older profiles keep their meaning (75, 150, 200, 300, 400 pels per
-// inch).
+// record's values); Source and explicit take the edit fields: text that is no
+// number gives 0. The fixed resolutions 300 to 304 of older profiles keep their
+// meaning (75, 150, 200, 300, 400 pels per inch).
+//
+// InvalidProfileField is OK's check before the save: the fields of an explicit
+// mode, the values that are written, must hold what EscapeSetup would accept. The
+// fields of the other modes are disabled, so the user could not mend them; they
+// are not checked.
+#include <initializer_list>
+
 #include "setup/dialog_profile.h"
 #include "setup/module.h"
 #include "setup/setup.h"
@@ -33,10 +39,31 @@ int16_t FieldResolution(HWND dialog, INT id) {
     return Low16(GetDlgItemInt(dialog, id, nullptr, FALSE));
 }
 
+struct InchesText {
+    char text[kInchesTextBytes];
+};
+
+InchesText FieldText(HWND dialog, INT id) {
+    InchesText t{};
+    GetDlgItemTextA(dialog, id, t.text, kInchesTextBytes);
+    return t;
+}
+
 double FieldInches(HWND dialog, INT id) {
-    char text[kInchesTextBytes] = {};
-    GetDlgItemTextA(dialog, id, text, kInchesTextBytes);
-    return ParseDecimal(text);
+    return ParseDecimal(FieldText(dialog, id).text);
+}
+
+bool ResolutionFieldValid(HWND dialog, INT id) {
+    BOOL translated = FALSE;
+    const UINT value = GetDlgItemInt(dialog, id, &translated, FALSE);
+    return translated != FALSE && value >= static_cast<UINT>(kMinResolution) &&
+           value <= static_cast<UINT>(kMaxResolution);
+}
+
+bool InchesFieldValid(HWND dialog, INT id) {
+    double value = 0.0;
+    return ParseWholeDecimal(FieldText(dialog, id).text, &value) && value >= kMinInches &&
+           value <= kMaxInches;
 }
 
 void WriteKey(const SetupRecord& r, StringId key, const char* value) {
@@ -44,6 +71,24 @@ void WriteKey(const SetupRecord& r, StringId key, const char* value) {
 }
 
 } // namespace
+
+INT InvalidProfileField(HWND dialog, const SetupRecord& r) {
+    if (r.resolutionMode == kResExplicit) {
+        for (const INT id : {kCtlXResolution, kCtlYResolution}) {
+            if (!ResolutionFieldValid(dialog, id)) {
+                return id;
+            }
+        }
+    }
+    if (r.sizeMode == kSizeExplicit) {
+        for (const INT id : {kCtlWidth, kCtlHeight}) {
+            if (!InchesFieldValid(dialog, id)) {
+                return id;
+            }
+        }
+    }
+    return 0;
+}
 
 int32_t SaveProfile(HWND dialog) {
     SetupRecord* r = g_currentRecord;

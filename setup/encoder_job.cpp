@@ -24,10 +24,6 @@ BmpJob EncoderJobFromSetup(const SetupRecord& setup) {
 }
 
 void StoreEncoderJob(BmpJob* job, SetupRecord* setup) {
-    setup->width = job->width;
-    setup->height = job->height;
-    setup->xResolution = job->xResolution;
-    setup->yResolution = job->yResolution;
     setup->bitCount = job->bitCount;
     setup->paletteCount = job->paletteCount;
     if (job->rleBufferHandle != 0) {

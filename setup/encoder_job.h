@@ -14,9 +14,11 @@ namespace qv {
 // record, no RLE buffer, and the display metrics of this module.
 BmpJob EncoderJobFromSetup(const SetupRecord& setup);
 
-// job: in/out; setup: out, locked. Stores the geometry and depth the encoder worked
-// out (width, height, xResolution, yResolution, bitCount, paletteCount) into the
-// setup and frees an RLE buffer the job still holds.
+// job: in/out; setup: out, locked. Stores the depth the encoder worked out
+// (bitCount, paletteCount) into the setup and frees an RLE buffer the job still
+// holds. The geometry stays in the job: the setup keeps the size and resolution
+// the profile and the escapes gave, so the next export on it is not sized by this
+// one's picture.
 void StoreEncoderJob(BmpJob* job, SetupRecord* setup);
 
 } // namespace qv

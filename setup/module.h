@@ -38,6 +38,7 @@ enum StringId : UINT {
     kStrSizeMode = 24,        // "Size Mode"
     kStrCompressionMode = 25, // "Compression Mode"
     kStrLineMode = 26,        // "Line Mode"
+    kStrBadField = 27,        // the profile dialog's message for a value out of range
 };
 
 // A string resource of this module in a 260-byte buffer; empty when it is missing.

@@ -53,12 +53,21 @@ NumberText FormatG(double value, int precision) {
     return out;
 }
 
-double ParseDecimal(const char* text) {
+namespace {
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The number at the start of text (after white space): its value and the first
+// character after it; false (value 0) when there is none.
+bool ReadDecimal(const char* text, double& value, const char*& end) {
+    value = 0.0;
     if (text == nullptr) {
-        return 0.0;
+        return false;
     }
     const char* p = text;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') {
+    while (IsSpace(*p)) {
         ++p;
     }
     bool negative = false;
@@ -69,14 +78,39 @@ double ParseDecimal(const char* text) {
     // Only digits or a point may start the number: from_chars would also take
     // "inf" and "nan", which are no sizes.
     if (!((*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9'))) {
-        return 0.0;
+        return false;
     }
+    double read = 0.0;
+    const auto r = std::from_chars(p, p + std::strlen(p), read, std::chars_format::general);
+    if (r.ec != std::errc() || !std::isfinite(read)) {
+        return false;
+    }
+    value = negative ? -read : read;
+    end = r.ptr;
+    return true;
+}
+
+} // namespace
+
+double ParseDecimal(const char* text) {
     double value = 0.0;
-    const auto r = std::from_chars(p, p + std::strlen(p), value, std::chars_format::general);
-    if (r.ec != std::errc() || !std::isfinite(value)) {
-        return 0.0;
+    const char* end = nullptr;
+    ReadDecimal(text, value, end);
+    return value;
+}
+
+bool ParseWholeDecimal(const char* text, double* value) {
+    double read = 0.0;
+    const char* end = nullptr;
+    bool whole = ReadDecimal(text, read, end);
+    while (whole && IsSpace(*end)) {
+        ++end;
     }
-    return negative ? -value : value;
+    whole = whole && *end == '\0';
+    if (value != nullptr) {
+        *value = whole ? read : 0.0;
+    }
+    return whole;
 }
 
 int16_t Low16(uint32_t value) {

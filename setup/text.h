@@ -5,6 +5,7 @@
 //   FormatInt     "%d"
 //   FormatG       "%g" / "%.Ng" as the C library prints them in the C locale
 //   ParseDecimal  a leading decimal number, as the profile file stores inches
+//   ParseWholeDecimal  the same, when the text holds that number and nothing else
 //   Low16         the low 16 bits of a profile integer, as a signed value
 //
 // Numbers never depend on the process locale: "6.67" is read and written with a
@@ -48,6 +49,11 @@ NumberText FormatG(double value, int precision = 6);
 // a decimal number with an optional exponent are read; the rest is ignored. Text that
 // is no number, or a value that is not finite, gives 0.
 double ParseDecimal(const char* text);
+
+// text: null or a string; value: the number (out, 0 unless the result is true).
+// True when the text is one decimal number as ParseDecimal reads it, with nothing
+// but white space before and after it.
+bool ParseWholeDecimal(const char* text, double* value);
 
 // The value a 16-bit field keeps of a profile integer (two's complement low bits).
 int16_t Low16(uint32_t value);

@@ -2,6 +2,8 @@
 // All fields are little-endian; every read is checked against the file's size.
 #include "wmf_source.h"
 
+#include "wmf_text_bounds.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -40,23 +42,24 @@ bool CreatesObject(uint16_t fn) {
 }
 
 // The bounds of the coordinates the common drawing records use (lines, boxes,
-// arcs, polygons, bitmap destinations): the size of a file that names no window.
-// Parameters missing from a record read as 0 (never past the record).
-struct Box {
-    int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
-    void Add(int32_t x, int32_t y) {
-        l = x < l ? x : l, r = x > r ? x : r;
-        t = y < t ? y : t, b = y > b ? y : b;
-    }
-};
+// arcs, polygons, bitmap destinations) and of the text they write: the size of a
+// file that names no window. Parameters missing from a record read as 0 (never
+// past the record). Text counts only when it can be measured.
+using Box = BoundsBox;
 
 Box DrawingBounds(const WmfSource& wmf) {
     Box box;
+    TextTracker text;
+    const bool measure = TextTrackerBegin(text, WmfObjectSlots(wmf));
     for (size_t at = wmf.firstRecord; at < wmf.endRecords; at += WmfRecordBytes(wmf, at)) {
         const uint8_t* p = wmf.bytes + at + 6;
         const size_t n = WmfRecordBytes(wmf, at) - 6; // parameter bytes
         auto w = [&](size_t i) { return 2 * i + 2 <= n ? S16(p + 2 * i) : 0; };
-        switch (U16(wmf.bytes + at + 4)) {
+        const auto fn = static_cast<uint16_t>(U16(wmf.bytes + at + 4));
+        if (measure) {
+            TextTrackerRecord(text, fn, CreatesObject(fn), p, n, box);
+        }
+        switch (fn) {
         case 0x0213: // LINETO, MOVETO: y, x
         case 0x0214:
             box.Add(w(1), w(0));
@@ -89,6 +92,7 @@ Box DrawingBounds(const WmfSource& wmf) {
             break;
         }
     }
+    TextTrackerEnd(text);
     return box;
 }
 

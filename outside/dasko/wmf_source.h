@@ -11,8 +11,9 @@
 //     of the file: corrupt (nothing of the file is drawn);
 //   - bounds of zero width or height: empty. The bounds are the placeable header's,
 //     else the first window origin and extent records', else (no extent record) the
-//     box of the coordinates the drawing records use; a file with none of them:
-//     unsupported (the picture has no size).
+//     box of the coordinates the drawing records use and of the text they write
+//     (wmf_text_bounds.h); a file with none of them: unsupported (the picture has
+//     no size).
 // The records end at the end-of-file record or at the end of the file.
 #pragma once
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "color/color.h"
+#include "oracles/oracles.h"
 #include "w32/debug.h"
 #include "w32/w32.h"
 

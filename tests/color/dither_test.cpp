@@ -120,11 +120,12 @@ TEST(Dither, SixteenColourMatchingPalette) {
     Free({&image, &palette, &out, &reduced, &srcPalette, &indexed, &out8});
 }
 
-TEST(Dither, GrayPixelsOnlyTakeGrayEntries) {
+TEST(Dither, GrayPixelsTakeAGrayEntryOnlyWhenItIsClose) {
     LeakCheck leaks;
     // A matching palette whose quantized colours are all coloured, one of them close
     // to the grays below ((100, 104, 102) quantizes to (103, 111, 103)): its only
-    // exact grays are black and white, and gray pixels take one of those.
+    // exact grays are black and white. A gray pixel far from both takes the nearest
+    // entry of all; one within 4 of black or white on every component keeps it.
     std::vector<uint32_t> v(64, PackColor(100, 104, 102));
     for (uint32_t i = 0; i < 8; ++i) {
         v[56 + i] = PackColor(uint8_t(30 * i), 200, 10); // the top row
@@ -136,16 +137,25 @@ TEST(Dither, GrayPixelsOnlyTakeGrayEntries) {
     const std::vector<uint8_t> bytes = BlockBytes(palette);
     const std::vector<Rgb> entries = PaletteEntries(palette, 16);
     ASSERT_NE(std::find(entries.begin(), entries.end(), Rgb{103, 111, 103}), entries.end());
-    const Rgb grays[] = {{100, 100, 100}, {100, 104, 102}, {200, 198, 201}, {30, 30, 33}};
-    for (const Rgb& g : grays) {
-        const Rgb e = entries[NearestPaletteIndex(g.r, g.g, g.b, bytes.data(), n)];
-        EXPECT_TRUE(e == (Rgb{0, 0, 0}) || e == (Rgb{255, 255, 255}))
+    const struct {
+        Rgb pixel, expected;
+    } cases[] = {
+        {{100, 100, 100}, {103, 111, 103}},
+        {{100, 104, 102}, {103, 111, 103}},
+        {{3, 1, 4}, {0, 0, 0}},
+        {{252, 255, 251}, {255, 255, 255}},
+        {{5, 5, 5}, {0, 0, 0}}, // 5 away from black, but black is still the nearest
+    };
+    for (const auto& c : cases) {
+        const Rgb& g = c.pixel;
+        EXPECT_EQ(entries[NearestPaletteIndex(g.r, g.g, g.b, bytes.data(), n)], c.expected)
             << int{g.r} << "," << int{g.g} << "," << int{g.b};
     }
-    // The first pixel of the picture carries no error: it is stored as black.
+    // The first pixel of the picture carries no error: it is stored as its nearest
+    // entry, the coloured one, not as black.
     HGLOBAL out = 0;
     HGLOBAL reduced = DitherReduce(image, 8, 8, 24, 4, 0, &out);
-    EXPECT_EQ(entries[ImageValues(reduced, 8, 8, 4)[0]], (Rgb{0, 0, 0}));
+    EXPECT_EQ(entries[ImageValues(reduced, 8, 8, 4)[0]], (Rgb{103, 111, 103}));
     Free({&image, &palette, &out, &reduced});
 }
 

@@ -2,6 +2,8 @@
 // conversions of the dispatcher that make no new palette, and 24 -> 8.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "color_fixtures.h"
 
 using namespace qv::test;
@@ -48,23 +50,77 @@ TEST(NearestPalette, GrayRuleAndTies) {
     const std::vector<uint8_t> mixed = {0, 0, 0, 100, 100, 100, 101, 102, 103};
     const std::vector<uint8_t> grays = {0, 0, 0, 128, 128, 128, 255, 255, 255};
     const std::vector<uint8_t> tie = {40, 0, 10, 60, 10, 0, 50, 0, 0};
+    // A photograph's palette: its only grays dark, a light nearly gray colour.
+    const std::vector<uint8_t> photo = {20, 20, 20, 60, 60, 60, 230, 236, 240, 90, 140, 60};
+    // Colours only, two of them at the same distance from (200, 200, 200).
+    const std::vector<uint8_t> colours = {10, 20, 30, 190, 200, 210, 210, 200, 190};
     struct Case {
         int32_t r, g, b;
         const std::vector<uint8_t>* palette;
         uint32_t count, expected;
     } cases[] = {
-        {100, 102, 103, &mixed, 3, 1}, // counts as gray: the exact colour is not considered
+        {100, 102, 103, &mixed, 3, 1}, // gray, and gray entry 1 is within 4 on every component
         {101, 102, 110, &mixed, 3, 2}, // not gray: only the coloured entry qualifies
-        {200, 10, 10, &grays, 3, 0},   // no coloured entry at all
+        {104, 104, 104, &mixed, 3, 1}, // gray entry 1 is 4 away: still within
+        {105, 105, 105, &mixed, 3, 2}, // 5 away: the nearest of all, the coloured entry
+        {200, 10, 10, &grays, 3, 1},   // no coloured entry at all: the nearest of all
         {130, 126, 129, &grays, 3, 1},
-        {50, 0, 0, &tie, 2, 0}, // two entries at distance 200: the lower index
-        {50, 0, 0, &tie, 3, 2}, // an exact match
+        {235, 236, 238, &photo, 4, 2},   // light gray: not the dark gray entry 1, the nearest
+        {62, 58, 61, &photo, 4, 1},      // a close neutral match keeps the gray answer
+        {200, 200, 200, &colours, 3, 1}, // no gray entry: nearest of all, lower index of a tie
+        {50, 0, 0, &tie, 2, 0},          // two entries at distance 200: the lower index
+        {50, 0, 0, &tie, 3, 2},          // an exact match
         {50, 0, 0, &tie, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NearestPaletteIndex(c.r, c.g, c.b, c.palette->data(), c.count), c.expected)
             << c.r << "," << c.g << "," << c.b;
     }
+}
+
+// The cached search of MapToPalette against the full search of its plain form, over
+// every colour within 6 of gray, for palettes of both cache kinds (up to 16
+// entries: cell masks; more: candidate lists) with few, no or only grays.
+TEST(NearestPalette, CacheKeepsTheGrayRuleNearGray) {
+    LeakCheck leaks;
+    std::vector<uint32_t> values;
+    for (int32_t v = 0; v < 256; ++v) {
+        for (int32_t dg = -6; dg <= 6; ++dg) {
+            for (int32_t db = -6; db <= 6; ++db) {
+                const auto c = [](int32_t x) {
+                    return static_cast<uint32_t>(std::clamp(x, 0, 255));
+                };
+                values.push_back(PackColor(c(v), c(v + dg), c(v + db)));
+            }
+        }
+    }
+    const uint32_t width = 169, height = 256;
+    HGLOBAL image = MakeImage(width, height, 24, values);
+    std::vector<Rgb> few = {{20, 20, 20},    {200, 203, 206}, {120, 118, 125}, {60, 60, 60},
+                            {250, 248, 251}, {10, 200, 30},   {90, 140, 60},   {128, 128, 128}};
+    std::vector<Rgb> none(few.begin(), few.end());
+    std::erase_if(none, [](const Rgb& e) { return e.r == e.g && e.g == e.b; });
+    std::vector<Rgb> only = {{0, 0, 0}, {90, 90, 90}, {170, 170, 170}, {255, 255, 255}};
+    std::vector<Rgb> large = {{30, 30, 30}, {100, 100, 100}, {220, 220, 220}};
+    uint32_t seed = 12345;
+    while (large.size() < 256) {
+        seed = seed * 1103515245u + 12345u;
+        const Rgb e{uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8)};
+        if (!(e.r == e.g && e.g == e.b)) {
+            large.push_back(e);
+        }
+    }
+    for (std::vector<Rgb>* entries : {&few, &none, &only, &large}) {
+        SCOPED_TRACE(entries->size());
+        HGLOBAL palette = MakePalette(*entries);
+        const auto count = static_cast<uint32_t>(entries->size());
+        const int16_t bits = count > 16 ? 8 : 4;
+        HGLOBAL fast = MapToPalette(image, width, height, 24, bits, 0, palette, count);
+        HGLOBAL plain = MapToPaletteReference(image, width, height, 24, bits, 0, palette, count);
+        EXPECT_EQ(BlockBytes(fast), BlockBytes(plain));
+        Free({&palette, &fast, &plain});
+    }
+    Free({&image});
 }
 
 TEST(Reduce, ExpandsPaletteImagesWithoutNewPalette) {

@@ -2,8 +2,9 @@
 # edit_terminal_test.sh QORVU GOLDEN: runs `qorvu edit` on the terminal front end
 # inside a detached tmux session, as a user at a terminal: compares the drawn profile
 # dialog with the golden capture, moves the focus with Tab, picks 16 Color with an
-# arrow key and RLE with Space, types an explicit resolution, presses OK with Enter,
-# and checks that the profile file holds the result.
+# arrow key and RLE with Space, types an explicit resolution (first one that is
+# refused with a message), presses OK with Enter, and checks that the profile file
+# holds the result.
 # Exits 77 (skipped) when tmux is missing. UPDATE_GOLDEN=1 rewrites the golden.
 set -euo pipefail
 qorvu=$1 golden=$2
@@ -60,7 +61,18 @@ wait_for "(*)RLE"
 keys M-r
 keys Down
 keys Tab
-keys BSpace BSpace BSpace 1 5 0
+# A resolution of 0 is refused: Enter presses OK, a message box says why, and its OK
+# (Enter) gives the focus back to the field, which then takes 150.
+keys BSpace BSpace BSpace 0
+wait_for "0_"
+keys Enter
+wait_for "Enter a resolution from 1 to 32767"
+keys Enter
+for _ in $(seq 50); do
+  capture | grep -qF "Enter a resolution" || break
+  sleep 0.1
+done
+keys BSpace 1 5 0
 wait_for "150_"
 # Enter in an edit field presses the default button, OK.
 keys Enter

@@ -22,13 +22,13 @@ class HostEditTest : public DialogEnv {
         DialogEnv::SetUp();
         WriteProfiles(TestProfiles());
     }
-    HostRun Run(const std::string& args, const std::string& script) {
+    HostRun Run(const std::string& args, const std::string& script, const std::string& env = "") {
         const std::string scriptPath = root_ + "/script.txt";
         WriteFile(scriptPath, script);
-        const std::string cmd = "env QORVU_WINDIR='" + windir_ + "' TMPDIR='" + tempdir_ + "' '" +
-                                QORVU_OUT_DIR + "/qorvu' edit --profile-file '" + profilePath_ +
-                                "' --script '" + scriptPath + "' " + args + " >'" + root_ +
-                                "/out' 2>'" + root_ + "/err' </dev/null";
+        const std::string cmd = "env " + env + " QORVU_WINDIR='" + windir_ + "' TMPDIR='" +
+                                tempdir_ + "' '" + QORVU_OUT_DIR + "/qorvu' edit --profile-file '" +
+                                profilePath_ + "' --script '" + scriptPath + "' " + args + " >'" +
+                                root_ + "/out' 2>'" + root_ + "/err' </dev/null";
         HostRun r;
         const int rc = std::system(cmd.c_str());
         r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -71,6 +71,30 @@ TEST_F(HostEditTest, FailuresGiveTheirExitStatus) {
     r = Run("--colors 16", "");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("--colors"), std::string::npos) << r.err;
+}
+
+// A memory failure is reported as one, with exit status 1, and never as the user's
+// Cancel or OK: the setup's block (allocation 1) and the profile list's (2).
+TEST_F(HostEditTest, MemoryFailuresSayWhatHappened) {
+    const std::string before = ReadFile(profilePath_);
+    const struct {
+        const char* fail;
+        const char* message;
+    } rows[] = {
+        {"1", "the filter cannot create a setup: there is not enough memory"},
+        {"2", "the profile dialog cannot be shown: there is not enough memory"},
+    };
+    for (const auto& row : rows) {
+        for (const char* args : {"", "--callback"}) {
+            SCOPED_TRACE(std::string("allocation ") + row.fail + " " + args);
+            const HostRun r = Run(args, Script({"click 221", "click 1"}),
+                                  std::string("QORVU_MEMORY_FAIL=") + row.fail);
+            EXPECT_EQ(r.status, 1) << r.out;
+            EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+            EXPECT_EQ(r.out.find("dialog ended"), std::string::npos) << r.out;
+            EXPECT_EQ(ReadFile(profilePath_), before);
+        }
+    }
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 namespace qvtest {
 namespace {
 
+constexpr const char* kBadFieldMessage = "Enter a resolution from 1 to 32767 pels per inch and a "
+                                         "width and height from 0.03125 to 22 inches.";
+
 class ProfileDialogTest : public DialogEnv {
   protected:
     void SetUp() override {
@@ -176,16 +179,16 @@ TEST_F(ProfileDialogTest, SaveProfileTakesDeviceValuesOrTheTypedOnes) {
          0.0,
          {"Resolution Mode=309", "X Resolution=150", "Y Resolution=120", "Size Mode=602",
           "Width=4.5", "Height=3"}},
-        // Explicit: 16 bits kept of the resolution, "%g" for the inches.
+        // Explicit: the limits a setup takes are saved, "%g" for the inches.
         {"explicit",
          false,
-         {"type 311 70000", "type 313 96", "type 321 12345678", "type 323 0.125"},
-         4464,
-         96,
-         12345678.0,
-         0.125,
-         {"Resolution Mode=310", "X Resolution=4464", "Y Resolution=96", "Size Mode=603",
-          "Width=1.23457e+07", "Height=0.125"}},
+         {"type 311 32767", "type 313 1", "type 321 22", "type 323 \" 0.03125 \""},
+         32767,
+         1,
+         22.0,
+         0.03125,
+         {"Resolution Mode=310", "X Resolution=32767", "Y Resolution=1", "Size Mode=603",
+          "Width=22", "Height=0.03125"}},
     };
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,6 +214,55 @@ TEST_F(ProfileDialogTest, SaveProfileTakesDeviceValuesOrTheTypedOnes) {
         lines.push_back("");
         EXPECT_EQ(SectionText(ReadFile(profilePath_), "Base"), Crlf(lines));
     }
+}
+
+struct BadFieldCase {
+    int field;
+    const char* text;
+};
+
+// OK with an explicit value that a setup cannot take: a message, the focus on the
+// field, the dialog still open; the Cancel that follows leaves the file as it was.
+TEST_F(ProfileDialogTest, OkRefusesTypedValuesASetupCannotTake) {
+    const BadFieldCase cases[] = {
+        {311, "abc"},  {311, "99999"}, {311, "-3"},  {313, "1e9"},   {313, "0"},
+        {313, ""},     {321, "abc"},   {321, "-3"},  {321, "1e9"},   {321, "0.03"},
+        {323, "22.5"}, {323, "5x"},    {323, "nan"}, {321, "99999"}, {311, "12 5"},
+    };
+    const std::string before = ReadFile(profilePath_);
+    for (const BadFieldCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.field) + " " + c.text);
+        const HGLOBAL setup = NewSetup("Base");
+        const std::string other = c.field == 311 || c.field == 313 ? "type 321 2" : "type 311 200";
+        EXPECT_EQ(
+            Edit(setup, Script({other, "type " + std::to_string(c.field) + " \"" + c.text + "\"",
+                                "click 1", "expect dialog MessageBox",
+                                "expect message " + std::string(kBadFieldMessage), "answer ok",
+                                "expect dialog PROFILE", "expect focus " + std::to_string(c.field),
+                                "key escape"})),
+            2);
+        EXPECT_EQ(ReadFile(profilePath_), before);
+        EXPECT_EQ(Record(setup).xResolution, 150);
+        EXPECT_DOUBLE_EQ(Record(setup).width, 4.5);
+        EXPECT_TRUE(TempEntries().empty());
+    }
+}
+
+// After the message the value can be mended and OK saves it; the first bad field of
+// x, y, width, height gets the focus.
+TEST_F(ProfileDialogTest, OkAfterMendingTheFieldSaves) {
+    const HGLOBAL setup = NewSetup("Base");
+    EXPECT_EQ(Edit(setup, Script({"type 323 0", "type 313 40000", "click 1", "answer ok",
+                                  "expect focus 313", "type 313 300", "click 1", "answer ok",
+                                  "expect focus 323", "type 323 2.5", "click 1"})),
+              1);
+    const qv::SetupRecord r = Record(setup);
+    EXPECT_EQ(r.yResolution, 300);
+    EXPECT_DOUBLE_EQ(r.height, 2.5);
+    const std::string section = SectionText(ReadFile(profilePath_), "Base");
+    EXPECT_NE(section.find("Y Resolution=300\r\nSize Mode=603\r\nWidth=4.5\r\nHeight=2.5\r\n"),
+              std::string::npos)
+        << section;
 }
 
 TEST_F(ProfileDialogTest, SwitchingProfilesSavesOnlyTheResolutionAndSizeLeft) {

@@ -3,8 +3,11 @@
 // number formatting under a locale with a decimal comma.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <clocale>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -177,6 +180,66 @@ TEST_F(EscapeSetupTest, TheProfileFileGetsTheFormattedValuesUnderItsKeys) {
     EXPECT_EQ(ReadFile(ini_), "[qorvu]\n~Mode=P\n\n[P]\nDriver=qorvu.1\nColor Format=219\n"
                               "Compression Mode=228\nX Resolution=70000\nY Resolution=150\n"
                               "Width=6.67\nHeight=5\n");
+}
+
+// A profile write that fails fails the request: the record keeps its old value, the
+// file keeps every byte, and GetLastError says why. A read-only file, and a file
+// size limit standing in for a full disk (SIGXFSZ ignored, so the write gets EFBIG).
+TEST_F(EscapeSetupTest, AFailedProfileWriteFailsAndChangesNothing) {
+    const uint32_t format = 146, compression = 168, x = 300;
+    const double width = 3.5;
+    const struct {
+        int32_t code, size;
+        const void* input;
+    } requests[] = {{9, 4, &format}, {10, 4, &compression}, {11, 4, &x},
+                    {12, 4, &x},     {13, 8, &width},       {14, 8, &width}};
+    const struct {
+        const char* name;
+        DWORD error;
+        void (*fault)(const std::string& file);
+        void (*mend)(const std::string& file);
+    } faults[] = {
+        {"read-only file", ERROR_ACCESS_DENIED,
+         [](const std::string& f) {
+             std::filesystem::permissions(f, std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::group_read);
+         },
+         [](const std::string& f) {
+             std::filesystem::permissions(f, std::filesystem::perms::owner_all);
+         }},
+        {"full disk", ERROR_DISK_FULL,
+         [](const std::string& f) {
+             signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit{std::filesystem::file_size(f) - 1, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &limit);
+         },
+         [](const std::string&) {
+             const rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &limit);
+             signal(SIGXFSZ, SIG_DFL);
+         }},
+    };
+    for (const auto& fault : faults) {
+        for (const auto& r : requests) {
+            SCOPED_TRACE(std::string(fault.name) + ", code " + std::to_string(r.code));
+            const Settings before = Read();
+            const std::string bytes = ReadFile(ini_);
+            fault.fault(ini_);
+            SetLastError(0);
+            const int32_t result = Escape(r.code, r.size, r.input, nullptr, 1);
+            const DWORD error = GetLastError();
+            fault.mend(ini_);
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(error, fault.error);
+            EXPECT_EQ(Read(), before);
+            EXPECT_EQ(ReadFile(ini_), bytes);
+            EXPECT_EQ(Escape(r.code, r.size, r.input), 0); // without the flag it still stores
+            EXPECT_EQ(ReadFile(ini_), bytes);
+            WriteFile(ini_, kProfile);
+            EXPECT_EQ(Escape(r.code, r.size, r.input, nullptr, 1), 0); // and saves when it can
+        }
+    }
+    EXPECT_EQ(Read().colorFormat, 222u);
 }
 
 TEST_F(EscapeSetupTest, ASetupWithoutAProfileFileStoresButWritesNothing) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/filter/filter_fixture.h"
@@ -155,6 +156,59 @@ TEST_F(EndToEndTest, FileMemoryAndCallbackGetTheSameBmp) {
     picture = {{0, 0, 0, 0, 0, 96}};
     ASSERT_EQ(f_.exportBMCB(&memory, &picture, setup_, kCollectionId, Collect), 0);
     EXPECT_EQ(g_collected, written);
+}
+
+// A 24-bit Windows BMP of w x h gray pixels at the given pixels per metre.
+std::string BmpAtResolution(uint32_t w, uint32_t h, uint32_t pixelsPerMetre) {
+    const uint32_t stride = (3 * w + 3) & ~3u;
+    std::string b = "BM";
+    auto put32 = [&b](uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    // File size, reserved, pixel offset; info size, width, height, planes and bits,
+    // no compression, image size, resolution, colours used and important.
+    for (const uint32_t v : {54 + stride * h, 0u, 54u, 40u, w, h, 1u | 24u << 16, 0u, stride * h,
+                             pixelsPerMetre, pixelsPerMetre, 0u, 0u}) {
+        put32(v);
+    }
+    b.append(size_t{stride} * h, '\x80');
+    return b;
+}
+
+TEST_F(EndToEndTest, ASecondExportIsNotSizedByTheFirstPicture) {
+    // Source size and source resolution, over 20 x 16 pixels at 48 pixels per inch.
+    const uint32_t sourceMode = 2;
+    const double width = 20 / 48.0, height = 16 / 48.0;
+    for (const auto& [code, size, value] :
+         {std::tuple<int32_t, int32_t, const void*>{QV_ESC_RESOLUTION_MODE, 4, &sourceMode},
+          {QV_ESC_SIZE_MODE, 4, &sourceMode},
+          {QV_ESC_WIDTH, 8, &width},
+          {QV_ESC_HEIGHT, 8, &height}}) {
+        ASSERT_EQ(f_.escapeSetup(setup_, code, size, reinterpret_cast<intptr_t>(value), nullptr, 0),
+                  0);
+    }
+    // A 12 x 6 picture at 600 pixels per inch (23622 per metre): its own size at the
+    // capped 400 pixels per inch, 8 x 4.
+    const std::string dense = folder_ / "dense.bmp";
+    WriteFile(dense, BmpAtResolution(12, 6, 23622));
+    const std::string plain = folder_ / "plain.ppm";
+    std::string ppm = "P6\n20 16\n255\n";
+    ppm.append(20 * 16 * 3, '\x40');
+    WriteFile(plain, ppm);
+    const struct {
+        const std::string* source;
+        uint32_t width, height;
+    } exports[] = {{&dense, 8, 4}, {&plain, 20, 16}, {&dense, 8, 4}, {&plain, 20, 16}};
+    for (const auto& e : exports) {
+        SCOPED_TRACE(*e.source);
+        ASSERT_TRUE(VxSetRequestText(e.source->c_str()));
+        const std::string out = folder_ / "out.bmp";
+        const ExportFileSpec file = FileSpec(out);
+        PictureRecord picture{};
+        ASSERT_EQ(f_.exportBM(&file, &picture, setup_), 0);
+        const std::string bmp = ReadFile(out);
+        ASSERT_GE(bmp.size(), 54u);
+        EXPECT_EQ(U32(bmp, 18), e.width);
+        EXPECT_EQ(U32(bmp, 22), e.height);
+    }
 }
 
 TEST_F(EndToEndTest, AFailedImportReachesTheHostAndLeavesNoFile) {

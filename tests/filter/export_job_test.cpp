@@ -332,6 +332,16 @@ TEST(ExportJobTest, AnImportFilterThatCannotServeEndsTheJobWith5318) {
         EXPECT_EQ(job.log().importCalls, 0);
         EXPECT_EQ(job.log().destroyCalls, 0);
     }
+    {
+        SCOPED_TRACE("an import filter whose CreateSetup finds no memory: 300, not 5318");
+        JobFolder job("QORVU32.FLT", "DASKO32.FLT");
+        ASSERT_TRUE(job.filter().module && job.setup());
+        W32SetAllocFailure(1); // CreateSetup's block is the job's first allocation
+        EXPECT_EQ(job.filter().exportBM(&file, &picture, job.setup()), 300);
+        W32SetAllocFailure(0);
+        EXPECT_EQ(job.log().createCalls, 1);
+        EXPECT_EQ(job.log().importCalls, 0);
+    }
 }
 
 TEST(ExportJobTest, TheImportFilterIsTheSiblingOfTheModulesFileName) {

@@ -1,6 +1,6 @@
 // text_test.cpp: text through fontconfig and FreeType: size from the font height,
 // the reference point of each alignment, opaque backgrounds, character widths,
-// escapement, the current position, and a face that does not exist.
+// escapement, the current position, the metrics, and a face that does not exist.
 #include "gdi_env.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +110,30 @@ TEST_F(Text, PositiveHeightIsTheCellAndExtentsFollowTheString) {
     SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(cell);
     DeleteObject(em);
+}
+
+TEST_F(Text, MetricsGiveTheCellAndWhereTheBaselineLies) {
+    Canvas c(120, 80);
+    const HFONT f = Font(30);
+    SelectObject(c.dc, f);
+    SetBkMode(c.dc, TRANSPARENT);
+    TEXTMETRICA tm{};
+    SIZE size{};
+    ASSERT_TRUE(GetTextMetricsA(c.dc, &tm));
+    ASSERT_TRUE(GetTextExtentPoint32A(c.dc, "H", 1, &size));
+    EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+    EXPECT_EQ(tm.tmHeight, size.cy);
+    EXPECT_GT(tm.tmAscent, tm.tmDescent);
+    EXPECT_GT(tm.tmAveCharWidth, 0);
+    EXPECT_GE(tm.tmMaxCharWidth, tm.tmAveCharWidth);
+    EXPECT_EQ(tm.tmWeight, FW_NORMAL);
+    // A capital H drawn from the top of its cell stands on the baseline, ascent
+    // pixels below the reference point.
+    TextOutA(c.dc, 10, 10, "H", 1);
+    EXPECT_NEAR(Ink(c).bottom, 10 + tm.tmAscent - 1, 1);
+    SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+    EXPECT_FALSE(GetTextMetricsA(c.dc, nullptr));
 }
 
 TEST_F(Text, OpaqueBackgroundsAndCharacterWidths) {

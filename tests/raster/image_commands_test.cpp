@@ -137,8 +137,8 @@ TEST_F(ImageCommands, BandsOfAnotherDepthStayInsideTheirRow) {
 
 TEST_F(ImageCommands, MissingBuffersAndEndsWithoutBegin) {
     Begin(0, 0, 3, 1);
-    // IMAGE_END without IMAGE_BEGIN: nothing written, nothing recorded.
-    EXPECT_EQ(d.Send(ImageEnd()), 0);
+    // IMAGE_END without IMAGE_BEGIN: nothing written, the writer's 27 recorded.
+    EXPECT_EQ(d.Send(ImageEnd()), qv::ERR_WRITE_SETUP);
     // A buffer that cannot be had: the bands report 300, IMAGE_END 27.
     W32SetAllocFailure(1);
     d.Send(ImageBegin(4, 2, 24));

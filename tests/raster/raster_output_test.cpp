@@ -167,10 +167,13 @@ TEST(RasterOutput, AnExistingFileSurvivesEveryFailedExport) {
         int stopAt;          // 0: no stop request
         int32_t imageEnd;    // IMAGE_END's result
         int32_t closeOutput; // OP_CLOSE_OUTPUT's result
+        bool begin = true;   // false: IMAGE_END alone, no image sent
     } cases[] = {
         {"unknown color format", 216, 0, qv::ERR_WRITE_SETUP, qv::ERR_WRITE_SETUP},
         {"stop at the first progress report", qv::kFormat24, 1, qv::ERR_ABORTED, qv::ERR_ABORTED},
         {"stop at the close poll", qv::kFormat24, 2, 0, qv::ERR_ABORTED},
+        {"image end without image begin", qv::kFormat24, 0, qv::ERR_WRITE_SETUP,
+         qv::ERR_WRITE_SETUP, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +189,7 @@ TEST(RasterOutput, AnExistingFileSurvivesEveryFailedExport) {
         Drawing d;
         ASSERT_EQ(d.Open(setup.handle(), out.string(), &probe), 0);
         d.ToImageState(4, 2);
-        EXPECT_EQ(SendPicture(d), c.imageEnd);
+        EXPECT_EQ(c.begin ? SendPicture(d) : d.Send(ImageEnd()), c.imageEnd);
         EXPECT_EQ(d.Send(OP_CLOSE_OUTPUT), c.closeOutput);
         EXPECT_EQ(d.Close(), 0);
         const Bytes kept = ReadFile(out);

@@ -44,6 +44,8 @@ class QorvuResources : public testing::Test {
 };
 
 TEST_F(QorvuResources, StringTable) {
+    const char* const badField = "Enter a resolution from 1 to 32767 pels per inch and a width "
+                                 "and height from 0.03125 to 22 inches.";
     const char* const texts[] = {
         "~Defaults",       "~Mode",
         "~Header",         "~Default Mode",
@@ -58,7 +60,8 @@ TEST_F(QorvuResources, StringTable) {
         "Y Resolution",    "Width",
         "Height",          "File Type",
         "Size Mode",       "Compression Mode",
-        "Line Mode",       nullptr,
+        "Line Mode",       badField,
+        nullptr,
     };
     for (UINT id = 0; id < std::size(texts); ++id) {
         char buffer[260];

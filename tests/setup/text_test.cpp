@@ -70,6 +70,24 @@ TEST(TextTest, DecimalsAreReadFromTheTextsStart) {
     EXPECT_EQ(qv::Low16(0xFFFFFFFFu), -1);
 }
 
+TEST(TextTest, WholeDecimalsHoldOneNumberAndNothingElse) {
+    const struct {
+        const char* text;
+        bool whole;
+        double value;
+    } cases[] = {
+        {"6.67", true, 6.67},  {" 22 ", true, 22.0},  {"1e9", true, 1e9},  {"-3", true, -3.0},
+        {"\t.5\t", true, 0.5}, {"4in", false, 0.0},   {"3,5", false, 0.0}, {"1 2", false, 0.0},
+        {"", false, 0.0},      {"  ", false, 0.0},    {"nan", false, 0.0}, {"1e999", false, 0.0},
+        {"abc", false, 0.0},   {nullptr, false, 0.0},
+    };
+    for (const auto& c : cases) {
+        double value = -1.0;
+        EXPECT_EQ(qv::ParseWholeDecimal(c.text, &value), c.whole) << (c.text ? c.text : "(null)");
+        EXPECT_DOUBLE_EQ(value, c.value) << (c.text ? c.text : "(null)");
+    }
+}
+
 // Switches LC_NUMERIC to a locale with a decimal comma: an installed one, else one
 // compiled with localedef into a temporary folder. False when neither is possible.
 bool UseCommaLocale(std::string& folder) {

@@ -24,6 +24,20 @@ bool StopRequested();
 void InterruptInstall();
 // Gives back the disposition that InterruptInstall found.
 void InterruptRestore();
+// The commit point of the export's output. BeginCommit holds interrupts back and
+// says whether the output may still be committed (no stop was requested).
+// EndCommit lets held interrupts in; with committed, every stop request from then
+// on is ignored until the next context begins: the export has succeeded.
+bool BeginCommit();
+void EndCommit(bool committed);
+
+// ---- status_context.cpp: what the streams tell the open context -------------------
+// True while a status context is open (its streams are the export's output).
+bool ContextOpen();
+// The export's output could not be written (error: an errno value). The first such
+// failure becomes the export's result, ERR_STREAM with the system's text for the
+// error as its detail, whatever code a driver reports for it.
+void NoteOutputError(int error);
 
 // ---- status_display.cpp: the progress line on standard error ----------------------
 struct Display {

@@ -11,6 +11,11 @@
 //   at the moment the context first sees it: when an error report or the end comes
 //   after a stop request, 901 wins over anything reported later, so the export that
 //   was stopped says so even where a driver turns the stop into another code.
+// - Once the output is committed a stop request is ignored (status_signal.cpp):
+//   the export that wrote its whole file reports success.
+// - A failed write of the output (a full disk, a file size limit, an I/O error)
+//   is what happened, whatever code the driver that met it reports: the result is
+//   ERR_STREAM with the system's text for the error ("No space left on device").
 #include <cstring>
 
 #include "platform/result_codes.h"
@@ -31,6 +36,7 @@ struct Context {
     uint32_t value = 0;
     bool hasResult = false;
     int32_t result = 0;
+    int outputError = 0; // errno of the first failed write of the output, 0 while none
     Display display;
 };
 
@@ -51,6 +57,11 @@ void Record(Context& c, int32_t code, const char* detail) {
         c.result = qv::ERR_ABORTED;
         return;
     }
+    if (c.outputError != 0) {
+        c.result = qv::ERR_STREAM;
+        CopyText(g_detail, std::strerror(c.outputError));
+        return;
+    }
     c.result = code;
     CopyText(g_detail, detail);
 }
@@ -66,6 +77,16 @@ uint32_t Progress(Context& c, uint32_t percent) {
 }
 
 } // namespace
+
+bool ContextOpen() {
+    return g_context.handle != 0;
+}
+
+void NoteOutputError(int error) {
+    if (g_context.handle != 0 && g_context.outputError == 0 && error != 0) {
+        g_context.outputError = error;
+    }
+}
 
 void CopyText(char* out, const char* text) {
     size_t n = text == nullptr ? 0 : strnlen(text, kTextBytes - 1);
@@ -110,9 +131,8 @@ VX_EXPORT int32_t VxStatusEnd(VXSTATUS context) {
     if (c == nullptr) {
         return -1;
     }
-    if (!c->hasResult && vx::StopRequested()) {
-        c->hasResult = true;
-        c->result = qv::ERR_ABORTED;
+    if (!c->hasResult && (vx::StopRequested() || c->outputError != 0)) {
+        vx::Record(*c, 0, nullptr);
     }
     vx::DisplayEnd(c->display);
     vx::InterruptRestore();

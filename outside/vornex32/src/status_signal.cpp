@@ -8,6 +8,12 @@
 // export never looks at the flag. SA_RESTART keeps the file reads of the decoders
 // from failing with EINTR. A disposition of "ignore" (a background job) is left as
 // it is.
+//
+// The commit latch: once the export's output has replaced its destination (or been
+// handed over), a stop request can no longer undo it, so StopRequested answers no
+// from then on. The check before the commit and the latch after it run with SIGINT
+// blocked, so an interrupt is either seen before the commit or lands after it.
+#include <pthread.h>
 #include <signal.h>
 
 #include <atomic>
@@ -18,6 +24,9 @@ namespace vx {
 namespace {
 
 std::atomic<int> g_stop{0};
+std::atomic<int> g_committed{0};
+sigset_t g_heldMask;
+bool g_holding = false;
 static_assert(std::atomic<int>::is_always_lock_free, "usable in a signal handler");
 
 struct sigaction g_previous {};
@@ -31,10 +40,29 @@ void OnInterrupt(int) {
 
 void StopClear() {
     g_stop.store(0);
+    g_committed.store(0);
 }
 
 bool StopRequested() {
-    return g_stop.load() != 0;
+    return g_stop.load() != 0 && g_committed.load() == 0;
+}
+
+bool BeginCommit() {
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    g_holding = pthread_sigmask(SIG_BLOCK, &interrupt, &g_heldMask) == 0;
+    return !StopRequested();
+}
+
+void EndCommit(bool committed) {
+    if (committed) {
+        g_committed.store(1);
+    }
+    if (g_holding) {
+        g_holding = false;
+        (void)pthread_sigmask(SIG_SETMASK, &g_heldMask, nullptr);
+    }
 }
 
 void InterruptInstall() {

@@ -39,7 +39,8 @@ struct BlockBuffer {
 struct Stream {
     Kind kind = Kind::kReadFile;
     bool failed = false;
-    bool discarded = false; // the destination was deleted while the stream was open
+    bool discarded = false;    // the destination was deleted while the stream was open
+    bool exportOutput = false; // opened for writing while a status context was open
     int64_t pos = 0;
     int64_t length = 0;
     int fd = -1;                       // read target

@@ -6,8 +6,10 @@
 // file; otherwise the StreamTarget's target is the variable of a memory block.
 // Reads are from files only. Every operation takes any handle, including 0 and
 // stale ones, and fails cleanly for those. No exception leaves these functions.
+#include <cerrno>
 #include <new>
 
+#include "status.h"
 #include "stream.h"
 
 namespace vx {
@@ -28,6 +30,18 @@ void Discard(Stream& s) {
     case Kind::kMemory:
         break; // the block stays the caller's, with what was written so far
     }
+}
+
+// The commit point of a callback or memory output: once delivery begins the host
+// has the bytes, so a stop request must come before it. True when the output may
+// be delivered; for the export's output a stop requested until now refuses it.
+bool Commit(const Stream& s) {
+    if (!s.exportOutput) {
+        return true;
+    }
+    const bool go = BeginCommit();
+    EndCommit(go);
+    return go;
 }
 
 bool OpenWrite(Stream& s, const char* path, const StreamTarget* target) {
@@ -59,6 +73,7 @@ VXSTREAM Open(const char* path, const StreamTarget* target, uint32_t mode) {
     if (s == nullptr) {
         return 0;
     }
+    s->exportOutput = mode == VX_OPEN_WRITE && ContextOpen();
     bool opened = mode == VX_OPEN_READ ? target == nullptr && FileOpenRead(*s, path)
                                        : OpenWrite(*s, path, target);
     if (!opened) {
@@ -89,14 +104,14 @@ int32_t Close(VXSTREAM handle) {
         break;
     case Kind::kCallback:
         try {
-            ok = !s->failed && CallbackDeliver(*s);
+            ok = !s->failed && Commit(*s) && CallbackDeliver(*s);
         } catch (...) {
             ok = false; // the host's callback threw: the delivery is incomplete
         }
         SpoolFree(*s);
         break;
     case Kind::kMemory:
-        ok = !s->failed && MemoryClose(*s);
+        ok = !s->failed && Commit(*s) && MemoryClose(*s);
         break;
     }
     delete s;
@@ -145,6 +160,9 @@ uint32_t WriteBytes(Stream& s, const unsigned char* bytes, uint32_t count) {
     }
     if (bytes == nullptr || s.pos + count > kMaxStreamBytes) {
         s.failed = true;
+        if (bytes != nullptr && s.exportOutput && s.kind == Kind::kWriteFile) {
+            NoteOutputError(EFBIG);
+        }
         return 0;
     }
     uint32_t written =
@@ -155,6 +173,9 @@ uint32_t WriteBytes(Stream& s, const unsigned char* bytes, uint32_t count) {
     }
     if (written != count) {
         s.failed = true;
+        if (s.exportOutput && s.kind == Kind::kWriteFile) {
+            NoteOutputError(errno != 0 ? errno : EIO);
+        }
     }
     return written;
 }

@@ -2,8 +2,9 @@
 // with an atomic replace at close, deleting a file.
 //
 // A write stream never touches its destination until it closes: the bytes go to
-// a temporary file created exclusively in the destination's own folder (so the
-// final rename stays on one file system and is atomic). A successful close
+// a scratch file (w32/scratch.h) created exclusively in the destination's own
+// folder (so the final rename stays on one file system and is atomic); creating it
+// also removes the scratch files that killed processes left in that folder. A successful close
 // flushes, syncs and renames it over the destination; a failed stream, a failed
 // close or an abort removes it, leaving an existing destination as it was.
 //
@@ -15,23 +16,26 @@
 // - A destination that exists must be a regular file the caller may write, as a
 //   create-and-truncate would require; the new file takes its permission bits.
 //   A new file gets 0666 less the umask.
+// - The export's output (a stream opened while a status context is open) commits
+//   at the rename: a stop requested before it abandons the output, a later one is
+//   ignored. A failed write or sync of it tells the context the system's error.
 // - Deleting the destination of an open write stream deletes the file and marks
 //   the stream discarded: its close then removes its temporary file instead of
 //   bringing the abandoned output back.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "status.h"
 #include "stream.h"
+#include "w32/debug.h"
+#include "w32/scratch.h"
 
 namespace vx {
 namespace {
-
-constexpr int kTempAttempts = 64;
 
 // Appends text to out at *used; false when it does not fit.
 bool Append(char (&out)[kPathBytes], size_t* used, const char* text) {
@@ -76,29 +80,15 @@ bool Canonical(const char* path, char (&out)[kPathBytes]) {
            (std::strcmp(resolved, "/") == 0 || Append(out, &used, "/")) && Append(out, &used, base);
 }
 
-// Creates a new, empty file beside destination; its name goes to s.temporary.
+// Creates a new, empty scratch file beside destination (w32/scratch.h: named after
+// this process, so a later run removes it if this one is killed); its name goes to
+// s.temporary.
 int CreateTemporary(Stream& s) {
     char folder[kPathBytes];
     std::strcpy(folder, s.destination);
-    *std::strrchr(folder, '/') = '\0'; // canonical: there is always a '/'
-    static uint32_t counter = 0;
-    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        char name[96];
-        std::snprintf(name, sizeof name, "/.qv%x-%x-%lx.tmp", static_cast<unsigned>(getpid()),
-                      ++counter, static_cast<unsigned long>(now.tv_nsec));
-        size_t used = 0;
-        s.temporary[0] = '\0';
-        if (!Append(s.temporary, &used, folder) || !Append(s.temporary, &used, name)) {
-            return -1;
-        }
-        int fd = open(s.temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
-    }
-    return -1;
+    char* slash = std::strrchr(folder, '/'); // canonical: there is always a '/'
+    slash[slash == folder ? 1 : 0] = '\0';
+    return W32CreateScratchFile(folder, "out", 0666, s.temporary, sizeof s.temporary);
 }
 
 void SyncFolderOf(const char* path) {
@@ -225,18 +215,35 @@ uint32_t FileWrite(Stream& s, const unsigned char* bytes, uint32_t count) {
 }
 
 bool FileClose(Stream& s) {
+    errno = 0;
     bool ok = !s.failed && std::fflush(s.file) == 0 && fsync(fileno(s.file)) == 0;
-    ok = std::fclose(s.file) == 0 && ok;
+    int error = ok ? 0 : errno;
+    if (std::fclose(s.file) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     s.file = nullptr;
+    if (!ok && !s.failed && s.exportOutput) {
+        NoteOutputError(error != 0 ? error : EIO);
+    }
     if (!ok || s.discarded) {
         unlink(s.temporary);
         return ok;
     }
-    if (rename(s.temporary, s.destination) != 0) {
+    W32TestCheckpoint("output-synced");
+    // The commit point: a stop requested until the rename abandons the output, one
+    // that comes later is ignored (status_signal.cpp).
+    const bool go = !s.exportOutput || BeginCommit();
+    const bool renamed = go && rename(s.temporary, s.destination) == 0;
+    if (s.exportOutput) {
+        EndCommit(renamed);
+    }
+    if (!renamed) {
         unlink(s.temporary);
         return false;
     }
     SyncFolderOf(s.destination);
+    W32TestCheckpoint("output-committed");
     return true;
 }
 

@@ -1,21 +1,20 @@
 // profile_file.cpp: where a profile file is, reading it within bounds, and replacing
 // it atomically.
 //
-// Replacement: the new contents go to a file created exclusively (O_EXCL, no
-// symbolic link followed) beside the target, which is written completely, given the
-// target's permission bits, synced, and renamed over the target; the folder is
-// synced afterwards. A failure at any step removes the new file and leaves the
-// target as it was, so a crash or a full disk never leaves a cut profile file. A
-// target that is a symbolic link is replaced at the file it points to, so the link
-// stays a link. A file without any write permission bit counts as read-only, as the
-// read-only attribute does on Windows, and is not replaced.
+// Replacement: the new contents go to a scratch file (w32/scratch.h: created
+// exclusively, no symbolic link followed, named after this process) beside the target, which is
+// written completely, given the target's permission bits, synced, and renamed over the target; the
+// folder is synced afterwards. A failure at any step removes the new file and leaves the target as
+// it was, so a crash or a full disk never leaves a cut profile file. A target that is a symbolic
+// link is replaced at the file it points to, so the link stays a link. A file without any write
+// permission bit counts as read-only, as the read-only attribute does on Windows, and is not
+// replaced.
 //
 // Writers in this and other processes take an exclusive flock on the target's
 // folder around read-modify-replace (LockFolder), so that two writers cannot lose
 // each other's change; readers need no lock, since rename is atomic.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,58 +24,19 @@
 #include <cstdlib>
 
 #include "config.h"
+#include "files_replace.h"
 #include "files_resolve.h"
 #include "profile.h"
+#include "w32/scratch.h"
 
 namespace w32::profile {
 namespace {
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
+using files::FolderOf;
+using files::WriteTarget;
 
 std::string Join(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-// The file a write really replaces: the target of a symbolic link, else path.
-std::string WriteTarget(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            std::string target = real;
-            std::free(real);
-            return target;
-        }
-    }
-    return path;
-}
-
-// Creates a new file exclusively in folder, with a name derived from base.
-int CreateTemporary(const std::string& folder, const std::string& base, mode_t mode,
-                    std::string& name) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        uint64_t token = 0;
-        if (getrandom(&token, sizeof token, 0) != static_cast<ssize_t>(sizeof token)) {
-            token = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(attempt) ^
-                    reinterpret_cast<uintptr_t>(&token);
-        }
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
-                      static_cast<unsigned long long>(token));
-        name = Join(folder, "." + base + suffix);
-        const int fd =
-            open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -218,47 +178,31 @@ void UnlockFolder(int fd) {
 
 bool ReplaceFile(const std::string& path, std::string_view bytes, DWORD& error) {
     const std::string target = WriteTarget(path);
-    const std::string folder = FolderOf(target);
     struct stat st {};
     const bool exists = stat(target.c_str(), &st) == 0;
-    if (exists &&
-        (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0)) {
+    if (exists && !files::Replaceable(target, st)) {
         error = ERROR_ACCESS_DENIED;
         return false;
     }
-    std::string temporary;
-    const int fd =
-        CreateTemporary(folder, files::BaseName(target), exists ? 0600 : 0666, temporary);
+    char temporary[PATH_MAX];
+    const int fd = W32CreateScratchFile(FolderOf(target).c_str(), "ini", exists ? 0600 : 0666,
+                                        temporary, sizeof temporary);
     if (fd < 0) {
         error = ErrorFromErrno(errno);
         return false;
     }
-    bool ok = true;
-    if (exists) {
-        if (st.st_uid != geteuid() || st.st_gid != getegid()) {
-            (void)!fchown(fd, st.st_uid, st.st_gid); // only allowed for some callers
-        }
-        ok = fchmod(fd, st.st_mode & 07777) == 0;
-    }
-    ok = ok && WriteAll(fd, bytes) && fsync(fd) == 0;
-    int savedErrno = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        unlink(temporary.c_str());
-        error = ErrorFromErrno(savedErrno);
+    if (!WriteAll(fd, bytes)) {
+        const int saved = errno;
+        close(fd);
+        unlink(temporary);
+        error = ErrorFromErrno(saved);
         return false;
     }
-    const int dirfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd >= 0) {
-        (void)fsync(dirfd); // the rename itself is durable once the folder is synced
-        close(dirfd);
+    const int failed =
+        files::CommitReplacement(fd, temporary, target, exists ? &st : nullptr, "profile-synced");
+    if (failed != 0) {
+        error = ErrorFromErrno(failed);
+        return false;
     }
     return true;
 }

@@ -18,6 +18,12 @@
  *                         (no display). Width and height 1..65535, DPI 1..10000,
  *                         BITS 1, 4, 8, 15, 16, 24 or 32. A malformed value counts
  *                         as the default and is reported on standard error.
+ *   QORVU_TEST_SIGNAL     POINT[:SIGNAL][@N], a test hook: the process raises
+ *                         SIGNAL (INT, the default, TERM or KILL) the N-th time
+ *                         (default the first) it passes the named point of a
+ *                         file replacement (see
+ *                         W32TestCheckpoint). For tests that must stop or kill a
+ *                         process at the worst moment; unset, nothing happens.
  *   QORVU_DIALOG          the dialog front end, read at the first dialog:
  *                         "terminal" (the default: drawn with ncurses), "none" (no
  *                         user interface: dialogs fail) or "script:FILE" (user
@@ -61,6 +67,16 @@ W32_EXPORT uint32_t W32LiveBlocks(void);
  * allocated by a library that was not loaded with LoadLibraryA, and for one whose
  * module has been unloaded. GlobalReAlloc keeps a block's owner. */
 W32_EXPORT HMODULE W32GlobalOwner(HGLOBAL mem);
+
+/* Test hook (QORVU_TEST_SIGNAL, read at the first call): raises the configured
+ * signal at the configured pass through the configured point. The points:
+ *   "output-synced"     a file stream's temporary file is synced, not yet renamed
+ *   "output-committed"  a file stream's output has replaced its destination
+ *   "profile-synced"    a profile file's new contents are synced, not yet renamed
+ *   "replace-synced"    ReplaceFileA: the replacement is synced, not yet renamed
+ *   "replace-renamed"   ReplaceFileA: the replacement has taken the file's place
+ * Does nothing for any other point or when the variable is unset. */
+W32_EXPORT void W32TestCheckpoint(LPCSTR point);
 
 /* Re-reads the configuration (environment, WIN.INI) after a test changed it. */
 W32_EXPORT void W32ReloadConfig(void);

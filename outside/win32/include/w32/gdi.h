@@ -373,6 +373,32 @@ W32_EXPORT BOOL WINAPI TextOutA(HDC dc, INT x, INT y, LPCSTR text, INT count);
 W32_EXPORT BOOL WINAPI ExtTextOutA(HDC dc, INT x, INT y, UINT options, const RECT* rect,
                                    LPCSTR text, UINT count, const INT* dx);
 W32_EXPORT BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, INT count, SIZE* out);
+typedef struct TEXTMETRICA {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    BYTE tmFirstChar;
+    BYTE tmLastChar;
+    BYTE tmDefaultChar;
+    BYTE tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+} TEXTMETRICA;
+/* The selected font's metrics in logical units: height (ascent + descent), ascent,
+ * descent, average and widest character; weight, italic, underline, strike-out and
+ * character set as the logical font asks. */
+W32_EXPORT BOOL WINAPI GetTextMetricsA(HDC dc, TEXTMETRICA* out);
 
 /* ---- Palettes ------------------------------------------------------------- */
 W32_EXPORT HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL background);

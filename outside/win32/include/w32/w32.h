@@ -114,6 +114,7 @@ W32_EXPORT UINT WINAPI GlobalFlags(HGLOBAL mem); /* lock count in the low byte *
 #define ERROR_DIRECTORY 267u
 #define ERROR_BAD_EXE_FORMAT 193u
 #define ERROR_DLL_INIT_FAILED 1114u
+#define ERROR_UNABLE_TO_MOVE_REPLACEMENT 1176u
 W32_EXPORT DWORD WINAPI GetLastError(void);
 W32_EXPORT void WINAPI SetLastError(DWORD code);
 
@@ -207,6 +208,14 @@ W32_EXPORT DWORD WINAPI GetTempPathA(DWORD size, LPSTR out);
 W32_EXPORT UINT WINAPI GetTempFileNameA(LPCSTR dir, LPCSTR prefix, UINT unique, LPSTR out);
 W32_EXPORT UINT WINAPI GetWindowsDirectoryA(LPSTR out, UINT size);
 W32_EXPORT BOOL WINAPI DeleteFileA(LPCSTR path);
+/* Replaces the file replaced with the file replacement in one atomic step: the
+ * replacement takes the replaced file's name, permission bits and owner, and is
+ * synced before the rename; a symbolic link is replaced at the file it names. Both
+ * must be on one file system (ERROR_UNABLE_TO_MOVE_REPLACEMENT); a read-only or
+ * missing replaced file fails (ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND). No
+ * backup: backup, exclude and reserved must be null; flags are ignored. */
+W32_EXPORT BOOL WINAPI ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags,
+                                    LPVOID exclude, LPVOID reserved);
 
 /* ---- User -------------------------------------------------------------- */
 W32_EXPORT HWND WINAPI GetActiveWindow(void);

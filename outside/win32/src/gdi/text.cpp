@@ -1,33 +1,34 @@
 // text.cpp: TextOutA, ExtTextOutA, GetTextExtentPoint32A and GetTextMetricsA,
 // with fonts found through fontconfig and rendered aliased by FreeType.
 //
-// Font choice: the face name, weight and italic flag go to fontconfig, which
-// gives its best match (its aliases map the usual Windows families onto
+// Font choice (fonts.h): the face name, weight and italic flag go to fontconfig,
+// which gives its best match (its aliases map the usual Windows families onto
 // installed metric-compatible ones); a face that does not exist falls back to
 // fontconfig's default. Size: a negative height is the em height, a positive
 // one the cell height (ascent + descent), 0 a default of 16 pixels; a non-zero
 // width scales the average character width. Sizes are limited to 2000 pixels.
 // Characters are Windows-1252; a symbol-charset font uses its symbol character
-// map when it has one. Escapement turns the baseline counterclockwise by tenths
-// of a degree. The reference point follows the text alignment (left, centre,
-// right; top, baseline, bottom; TA_UPDATECP moves the current position). In
-// OPAQUE mode the text cell is filled with the background colour first; underline
-// and strike-out are lines of the font's thickness. Glyphs are painted with the
-// text colour, ignoring the raster operation, as GDI does.
+// map when it has one, else the Symbol family's face draws the Symbol codes as
+// their Unicode characters, a character the face lacks coming from any installed
+// face that has it (fonts.h, symbol_map.h). Escapement turns the baseline
+// counterclockwise by tenths of a degree. The reference point follows the text
+// alignment (left, centre, right; top, baseline, bottom; TA_UPDATECP moves the
+// current position). In OPAQUE mode the text cell is filled with the background
+// colour first; underline and strike-out are lines of the font's thickness.
+// Glyphs are painted with the text colour, ignoring the raster operation, as GDI
+// does.
+#include "gdi/fonts.h"
 #include "gdi/mapping.h"
 #include "gdi/meta.h"
 #include "gdi/paint.h"
 #include "gdi/raster.h"
+#include "gdi/symbol_map.h"
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <string>
 
 namespace w32::gdi {
@@ -35,103 +36,75 @@ namespace {
 
 constexpr double kMaxPixels = 2000;
 
-struct FontKey {
-    std::string face;
-    int weight;
-    bool italic;
-    auto operator<=>(const FontKey&) const = default;
-};
-
-// The font machinery lives until the process ends; its destructor gives
-// everything back (fontconfig's configuration too), so that leak checkers see a
-// clean exit.
-struct Fonts {
-    FT_Library lib = nullptr;
-    bool fcReady = false;
-    std::map<FontKey, FT_Face> faces; // nullptr: no font for this key
-    Fonts() = default;
-    Fonts(const Fonts&) = delete;
-    Fonts& operator=(const Fonts&) = delete;
-    Fonts(Fonts&& o) noexcept : lib(o.lib), fcReady(o.fcReady), faces(std::move(o.faces)) {
-        o.lib = nullptr;
-        o.fcReady = false;
-        o.faces.clear();
-    }
-    ~Fonts() {
-        for (auto& [key, face] : faces)
-            if (face)
-                FT_Done_Face(face);
-        if (lib)
-            FT_Done_FreeType(lib);
-        if (fcReady)
-            FcFini();
-    }
-};
-
-Fonts& F() {
-    static Fonts f = [] {
-        Fonts x;
-        if (FT_Init_FreeType(&x.lib) != 0)
-            x.lib = nullptr;
-        x.fcReady = FcInit() == FcTrue;
-        return x;
-    }();
-    return f;
-}
-
-FT_Face FaceFor(const LOGFONTA& lf) {
-    Fonts& f = F();
-    if (!f.lib || !f.fcReady)
-        return nullptr;
-    const FontKey key{std::string(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)),
-                      lf.lfWeight >= 600 ? 1 : 0, lf.lfItalic != 0};
-    if (auto it = f.faces.find(key); it != f.faces.end())
-        return it->second;
-    FT_Face face = nullptr;
-    FcPattern* pat = FcPatternCreate();
-    if (pat) {
-        if (!key.face.empty())
-            FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.face.c_str()));
-        FcPatternAddInteger(pat, FC_WEIGHT, key.weight ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pat, FC_SLANT, key.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-        FcDefaultSubstitute(pat);
-        FcResult res;
-        FcPattern* match = FcFontMatch(nullptr, pat, &res);
-        FcChar8* file = nullptr;
-        int index = 0;
-        if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-            FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            if (FT_New_Face(f.lib, reinterpret_cast<const char*>(file), index, &face) != 0)
-                face = nullptr;
-        }
-        if (match)
-            FcPatternDestroy(match);
-        FcPatternDestroy(pat);
-    }
-    f.faces[key] = face;
-    return face;
-}
-
 // Windows-1252 code points 0x80..0x9F.
 constexpr uint16_t kCp1252[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
                                   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
 
+// How the bytes of a string name glyphs.
+enum class CharMap {
+    Ansi,        // Windows-1252, through the face's Unicode map
+    SymbolFont,  // the face's own symbol map
+    SymbolTable, // Symbol codes as Unicode (symbol_map.h), from any face that has them
+};
+
+// One character's glyph: the face it comes from and its index there.
+struct Glyph {
+    FT_Face face = nullptr;
+    FT_UInt index = 0;
+};
+
 // A face set up for one string: size, transform, character mapping.
 struct Setup {
-    FT_Face face = nullptr;
-    bool symbol = false;
+    FT_Face face = nullptr; // the font's face: its metrics place the text
+    CharMap map = CharMap::Ansi;
+    LOGFONTA lf{};
     double ascent = 0, descent = 0; // pixels
     double cos = 1, sin = 0;        // baseline direction (y up)
     double underlinePos = 0, underlineThick = 1;
+    FT_F26Dot6 width26 = 0, height26 = 0; // the character size, 26.6 pixels
+    FT_Matrix rotation{};
+    std::vector<FT_Face> sized; // faces set to this size and transform
 };
+
+// Sets a face other than the font's own (a face that lends a character) to the
+// string's size, transform and Unicode map, once per string.
+bool SizeFace(Setup& s, FT_Face face) {
+    if (std::find(s.sized.begin(), s.sized.end(), face) != s.sized.end())
+        return true;
+    if (FT_Set_Char_Size(face, s.width26, s.height26, 72, 72) != 0 ||
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0)
+        return false;
+    FT_Set_Transform(face, &s.rotation, nullptr);
+    s.sized.push_back(face);
+    return true;
+}
+
+// The face and character map for the logical font. Text of the Symbol character
+// set takes the face's own symbol map; a face without one gives way to the face of
+// the Symbol family, with its own symbol map or else with the Symbol characters
+// as Unicode.
+FT_Face ChooseFace(const LOGFONTA& lf, CharMap& map) {
+    map = CharMap::Ansi;
+    FT_Face face = FaceFor(lf);
+    if (lf.lfCharSet != SYMBOL_CHARSET || !face)
+        return face;
+    if (SelectSymbolMap(face)) {
+        map = CharMap::SymbolFont;
+        return face;
+    }
+    if (FT_Face symbol = SymbolFaceFor(lf); symbol != nullptr) {
+        face = symbol;
+    }
+    map = SelectSymbolMap(face) ? CharMap::SymbolFont : CharMap::SymbolTable;
+    return face;
+}
 
 bool Prepare(const Dc& dc, Setup& s) {
     const LOGFONTA& lf = FontOf(dc);
-    s.face = FaceFor(lf);
+    s.lf = lf;
+    s.face = ChooseFace(lf, s.map);
     if (!s.face)
         return false;
     FT_Face face = s.face;
@@ -152,15 +125,11 @@ bool Prepare(const Dc& dc, Setup& s) {
         const double avg = (os2 && os2->xAvgCharWidth > 0) ? os2->xAvgCharWidth / em : 0.5;
         wx = std::clamp(ScaleX(dc.a, lf.lfWidth) / avg, 1.0, kMaxPixels);
     }
-    if (FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(wx * 64), static_cast<FT_F26Dot6>(px * 64),
-                         72, 72) != 0)
+    s.width26 = static_cast<FT_F26Dot6>(wx * 64);
+    s.height26 = static_cast<FT_F26Dot6>(px * 64);
+    if (FT_Set_Char_Size(face, s.width26, s.height26, 72, 72) != 0)
         return false;
-    s.symbol = false;
-    if (lf.lfCharSet == 2) {
-        s.symbol = FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0 ||
-                   FT_Select_Charmap(face, FT_ENCODING_ADOBE_CUSTOM) == 0;
-    }
-    if (!s.symbol)
+    if (s.map != CharMap::SymbolFont)
         FT_Select_Charmap(face, FT_ENCODING_UNICODE);
     s.ascent = asc * px / em;
     s.descent = desc * px / em;
@@ -169,28 +138,62 @@ bool Prepare(const Dc& dc, Setup& s) {
     const double angle = lf.lfEscapement / 10.0 * M_PI / 180.0;
     s.cos = std::cos(angle);
     s.sin = std::sin(angle);
-    FT_Matrix m;
-    m.xx = static_cast<FT_Fixed>(s.cos * 65536);
-    m.xy = static_cast<FT_Fixed>(-s.sin * 65536);
-    m.yx = static_cast<FT_Fixed>(s.sin * 65536);
-    m.yy = static_cast<FT_Fixed>(s.cos * 65536);
-    FT_Set_Transform(face, &m, nullptr);
+    s.rotation.xx = static_cast<FT_Fixed>(s.cos * 65536);
+    s.rotation.xy = static_cast<FT_Fixed>(-s.sin * 65536);
+    s.rotation.yx = static_cast<FT_Fixed>(s.sin * 65536);
+    s.rotation.yy = static_cast<FT_Fixed>(s.cos * 65536);
+    FT_Set_Transform(face, &s.rotation, nullptr);
+    s.sized.assign(1, face);
     return true;
 }
 
-FT_UInt GlyphOf(const Setup& s, unsigned char c) {
-    if (s.symbol) {
+// A Symbol code's glyph: its character, then the second choice, from the font's
+// face, else from any installed face that has it; else the face's missing glyph.
+Glyph SymbolGlyph(Setup& s, unsigned char c) {
+    const SymbolChar sc = SymbolToUnicode(c);
+    const uint32_t choices[2] = {sc.unicode, sc.alternate};
+    for (const uint32_t u : choices) {
+        if (u == 0)
+            continue;
+        if (const FT_UInt index = FT_Get_Char_Index(s.face, u); index != 0)
+            return {s.face, index};
+    }
+    for (const uint32_t u : choices) {
+        FT_Face lender = u != 0 ? FaceWithChar(u, s.lf) : nullptr;
+        if (lender && SizeFace(s, lender))
+            if (const FT_UInt index = FT_Get_Char_Index(lender, u); index != 0)
+                return {lender, index};
+    }
+    return {s.face, 0};
+}
+
+Glyph GlyphOf(Setup& s, unsigned char c) {
+    switch (s.map) {
+    case CharMap::SymbolFont:
         if (s.face->charmap && s.face->charmap->encoding == FT_ENCODING_MS_SYMBOL)
-            return FT_Get_Char_Index(s.face, 0xF000u | c);
-        return FT_Get_Char_Index(s.face, c);
+            return {s.face, FT_Get_Char_Index(s.face, 0xF000u | c)};
+        return {s.face, FT_Get_Char_Index(s.face, c)};
+    case CharMap::SymbolTable:
+        return SymbolGlyph(s, c);
+    case CharMap::Ansi:
+        break;
     }
     const FT_ULong u = (c >= 0x80 && c < 0xA0) ? kCp1252[c - 0x80] : c;
-    return FT_Get_Char_Index(s.face, u);
+    return {s.face, FT_Get_Char_Index(s.face, u)};
+}
+
+// The glyphs of a string, one a character.
+std::vector<Glyph> GlyphsOf(Setup& s, const char* str, size_t n) {
+    std::vector<Glyph> glyphs(n);
+    for (size_t i = 0; i < n; ++i)
+        glyphs[i] = GlyphOf(s, static_cast<unsigned char>(str[i]));
+    return glyphs;
 }
 
 // Advances (device pixels along the baseline) of each character.
-std::vector<double> Advances(const Dc& dc, const Setup& s, const char* str, size_t n,
+std::vector<double> Advances(const Dc& dc, const Setup& s, const std::vector<Glyph>& glyphs,
                              const INT* dx) {
+    const size_t n = glyphs.size();
     std::vector<double> adv(n, 0);
     for (size_t i = 0; i < n; ++i) {
         if (dx) {
@@ -199,18 +202,14 @@ std::vector<double> Advances(const Dc& dc, const Setup& s, const char* str, size
         }
         double a = 0;
         // The unrotated advance of the glyph.
-        FT_Set_Transform(s.face, nullptr, nullptr);
-        if (FT_Load_Glyph(s.face, GlyphOf(s, static_cast<unsigned char>(str[i])),
-                          FT_LOAD_DEFAULT) == 0)
-            a = static_cast<double>(s.face->glyph->advance.x) / 64.0;
+        FT_Face face = glyphs[i].face;
+        FT_Set_Transform(face, nullptr, nullptr);
+        if (FT_Load_Glyph(face, glyphs[i].index, FT_LOAD_DEFAULT) == 0)
+            a = static_cast<double>(face->glyph->advance.x) / 64.0;
+        FT_Matrix m = s.rotation;
+        FT_Set_Transform(face, &m, nullptr);
         adv[i] = a + ScaleX(dc.a, dc.a.charExtra);
     }
-    FT_Matrix m;
-    m.xx = static_cast<FT_Fixed>(s.cos * 65536);
-    m.xy = static_cast<FT_Fixed>(-s.sin * 65536);
-    m.yx = static_cast<FT_Fixed>(s.sin * 65536);
-    m.yy = static_cast<FT_Fixed>(s.cos * 65536);
-    FT_Set_Transform(s.face, &m, nullptr);
     return adv;
 }
 
@@ -255,7 +254,8 @@ bool Draw(HDC h, Dc& dc, int32_t x, int32_t y, UINT options, const RECT* rect, c
     if (n == 0 || !Prepare(dc, s)) {
         return true;
     }
-    const std::vector<double> adv = Advances(dc, s, str, n, dx);
+    const std::vector<Glyph> glyphs = GlyphsOf(s, str, n);
+    const std::vector<double> adv = Advances(dc, s, glyphs, dx);
     double width = 0;
     for (double a : adv)
         width += a;
@@ -306,9 +306,9 @@ bool Draw(HDC h, Dc& dc, int32_t x, int32_t y, UINT options, const RECT* rect, c
             const bool visible = o2.x + reach >= lim.left && o2.x - reach < lim.right &&
                                  o2.y + reach >= lim.top && o2.y - reach < lim.bottom;
             if (visible &&
-                FT_Load_Glyph(s.face, GlyphOf(s, static_cast<unsigned char>(str[i])),
+                FT_Load_Glyph(glyphs[i].face, glyphs[i].index,
                               FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0) {
-                const FT_GlyphSlot g = s.face->glyph;
+                const FT_GlyphSlot g = glyphs[i].face->glyph;
                 const FT_Bitmap& b = g->bitmap;
                 const int32_t gx = static_cast<int32_t>(std::lround(o2.x)) + g->bitmap_left;
                 const int32_t gy = static_cast<int32_t>(std::lround(o2.y)) - g->bitmap_top;
@@ -422,7 +422,8 @@ W32_EXPORT BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR str, INT n, SIZE* ou
     out->cx = out->cy = 0;
     if (!Prepare(*d, s))
         return TRUE;
-    const std::vector<double> adv = Advances(*d, s, str, static_cast<size_t>(n), nullptr);
+    const std::vector<Glyph> glyphs = GlyphsOf(s, str, static_cast<size_t>(n));
+    const std::vector<double> adv = Advances(*d, s, glyphs, nullptr);
     double w = 0;
     for (double a : adv)
         w += a;
@@ -430,6 +431,49 @@ W32_EXPORT BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR str, INT n, SIZE* ou
     const int32_t dh = static_cast<int32_t>(std::lround(s.ascent + s.descent));
     out->cx = d->a.mapMode == MM_TEXT ? dw : std::abs(MulDivRound(dw, d->a.winExt.x, d->a.vpExt.x));
     out->cy = d->a.mapMode == MM_TEXT ? dh : std::abs(MulDivRound(dh, d->a.winExt.y, d->a.vpExt.y));
+    return TRUE;
+}
+
+W32_EXPORT BOOL WINAPI GetTextMetricsA(HDC dc, TEXTMETRICA* out) {
+    Dc* d = GetDc(dc);
+    if (!d || !out)
+        return FALSE;
+    *out = TEXTMETRICA{};
+    Setup s;
+    if (!Prepare(*d, s))
+        return FALSE;
+    // Device pixels to logical units along each axis.
+    auto lx = [&](double v) {
+        const int32_t dv = static_cast<int32_t>(std::lround(v));
+        return d->a.mapMode == MM_TEXT ? dv
+                                       : std::abs(MulDivRound(dv, d->a.winExt.x, d->a.vpExt.x));
+    };
+    auto ly = [&](double v) {
+        const int32_t dv = static_cast<int32_t>(std::lround(v));
+        return d->a.mapMode == MM_TEXT ? dv
+                                       : std::abs(MulDivRound(dv, d->a.winExt.y, d->a.vpExt.y));
+    };
+    const FT_Size_Metrics& m = s.face->size->metrics;
+    const LOGFONTA& lf = s.lf;
+    out->tmAscent = ly(s.ascent);
+    out->tmDescent = ly(s.descent);
+    out->tmHeight = out->tmAscent + out->tmDescent;
+    const TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(s.face, FT_SFNT_OS2));
+    const double em = s.face->units_per_EM ? s.face->units_per_EM : 2048;
+    const double xScale = static_cast<double>(s.width26) / 64.0 / em;
+    out->tmAveCharWidth =
+        lx(os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth * xScale : s.ascent / 2);
+    out->tmMaxCharWidth = lx(static_cast<double>(m.max_advance) / 64.0);
+    out->tmWeight = lf.lfWeight != 0 ? lf.lfWeight : FW_NORMAL;
+    out->tmDigitizedAspectX = out->tmDigitizedAspectY = 96;
+    out->tmFirstChar = 0x20;
+    out->tmLastChar = 0xFF;
+    out->tmDefaultChar = 0x1F;
+    out->tmBreakChar = 0x20;
+    out->tmItalic = lf.lfItalic;
+    out->tmUnderlined = lf.lfUnderline;
+    out->tmStruckOut = lf.lfStrikeOut;
+    out->tmCharSet = lf.lfCharSet;
     return TRUE;
 }
 
