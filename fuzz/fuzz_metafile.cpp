@@ -1,6 +1,10 @@
 // fuzz_metafile.cpp: plays arbitrary bytes as a metafile (with or without the
 // placeable header) into a small true-colour bitmap and into a monochrome one,
 // through PlayMetaFile and EnumMetaFile with PlayMetaFileRecord.
+//
+// The work per input is capped so that the fuzzer explores rather than waits: at
+// most 32 KiB of input, canvases of 24 x 16 and 8 x 8 pixels, and the enumeration
+// stops after kMaxRecords records (PlayMetaFile meets at most 32 KiB / 6 records).
 #include "w32/gdi.h"
 
 #include <cstddef>
@@ -8,19 +12,24 @@
 
 namespace {
 
-INT CALLBACK PlayOne(HDC dc, HANDLETABLE* table, METARECORD* rec, INT objects, LPARAM) {
+constexpr size_t kMaxInput = size_t{32} << 10;
+constexpr int kMaxRecords = 1024;
+
+INT CALLBACK PlayOne(HDC dc, HANDLETABLE* table, METARECORD* rec, INT objects, LPARAM data) {
     PlayMetaFileRecord(dc, table, rec, static_cast<UINT>(objects));
-    return 1;
+    int& played = *reinterpret_cast<int*>(data);
+    return ++played < kMaxRecords ? 1 : 0;
 }
 
-void PlayInto(HMETAFILE mf, int bits, bool enumerate) {
+void PlayInto(HMETAFILE mf, int width, int height, int bits, bool enumerate) {
     const HDC dc = CreateCompatibleDC(0);
-    const HBITMAP bm = CreateBitmap(48, 32, 1, static_cast<UINT>(bits), nullptr);
+    const HBITMAP bm = CreateBitmap(width, height, 1, static_cast<UINT>(bits), nullptr);
     const HGDIOBJ old = SelectObject(dc, bm);
     SetMapMode(dc, MM_ANISOTROPIC);
-    SetViewportExtEx(dc, 48, 32, nullptr);
+    SetViewportExtEx(dc, width, height, nullptr);
+    int played = 0;
     if (enumerate)
-        EnumMetaFile(dc, mf, PlayOne, 0);
+        EnumMetaFile(dc, mf, PlayOne, reinterpret_cast<LPARAM>(&played));
     else
         PlayMetaFile(dc, mf);
     SelectObject(dc, old);
@@ -30,19 +39,14 @@ void PlayInto(HMETAFILE mf, int bits, bool enumerate) {
 
 } // namespace
 
-// fontconfig keeps its configuration and caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\n";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1u << 20))
+    if (size > kMaxInput)
         return 0;
     const HMETAFILE mf = SetMetaFileBitsEx(static_cast<UINT>(size), data);
     if (!mf)
         return 0;
-    PlayInto(mf, 24, false);
-    PlayInto(mf, 1, true);
+    PlayInto(mf, 24, 16, 24, false);
+    PlayInto(mf, 8, 8, 1, true);
     DeleteMetaFile(mf);
     return 0;
 }

@@ -14,11 +14,6 @@
 
 using namespace dasko;
 
-// fontconfig keeps its configuration and caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\n";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char detail[MAX_PATH];
     WmfSource wmf{};

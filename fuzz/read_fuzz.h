@@ -74,7 +74,7 @@ inline int ReadPicture(const uint8_t* data, size_t size, DaskoFormat format,
         return 0;
     }
     const uint32_t blocks = W32LiveBlocks();
-    const DaskoLimits limits{uint64_t{1} << 22, 1u << 14};
+    const DaskoLimits limits{uint64_t{1} << 22, 1u << 14, 0, 0, 0};
     DaskoReader* reader = nullptr;
     DaskoPictureInfo info{};
     if (DaskoOpenMemory(data, size, &limits, &reader, &info) == DASKO_OK) {

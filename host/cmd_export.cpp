@@ -176,6 +176,7 @@ int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o)
     }
     VxSetProgressDisplay(o.quiet ? FALSE : TRUE);
     VxSetImportFlags(o.keepOrientation ? VX_IMPORT_KEEP_ORIENTATION : 0);
+    VxSetMemoryLimit(o.memoryLimit);
     if (Interrupted()) {
         return Fail("the export was stopped before it began");
     }

@@ -145,7 +145,7 @@ std::string ParseExportOptions(const std::vector<std::string>& args, ExportOptio
         std::string complaint;
         int v = 0;
         if (a == "--profile" || a == "--profile-file" || a == "--colors" || a == "--resolution" ||
-            a == "--size" || a == "--pixels" || a == "--translate") {
+            a == "--size" || a == "--pixels" || a == "--translate" || a == "--memory-limit") {
             if (!hasValue) {
                 return a + " needs a value";
             }
@@ -169,6 +169,8 @@ std::string ParseExportOptions(const std::vector<std::string>& args, ExportOptio
                 complaint = ParseResolution(s, o);
             } else if (a == "--size") {
                 complaint = ParseSize(s, o);
+            } else if (a == "--memory-limit") {
+                complaint = ParseMemoryLimit(s, o.memoryLimit);
             } else {
                 complaint = ParsePixels(s, o);
             }

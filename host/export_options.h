@@ -2,6 +2,7 @@
 // interfaces take (escape values, profile keys).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,11 +22,16 @@ struct ExportOptions {
     double widthInches = 0, heightInches = 0;         // with sizeMode 3
     bool vector = false, save = false, quiet = false; // vector: also for .wmf sources
     bool keepOrientation = false; // --no-auto-orient: the source's rows as stored
+    uint64_t memoryLimit = 0;     // --memory-limit in bytes; 0: the default budget
 };
 
 // Parses the arguments after "export". Returns an empty string on success, else the
 // complaint for the usage message.
 std::string ParseExportOptions(const std::vector<std::string>& args, ExportOptions& out);
+
+// --memory-limit: bytes, or a number with K, M or G (1024 based); at least 1 MiB.
+// Returns an empty string and sets bytes, or the complaint.
+std::string ParseMemoryLimit(const std::string& s, uint64_t& bytes);
 
 // --pixels W x H as an explicit resolution and the size in inches that gives it: one
 // resolution for both axes, as small as keeps both sides within the largest size a

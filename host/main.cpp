@@ -19,7 +19,7 @@ int Usage(const char* complaint) {
                "      --os2 | --win3  --resolution screen|printer|source|DPI[xDPI]\n"
                "      --size screen|printer|source|WxH (inches)  --pixels WxH\n"
                "      --translate normal|inverse|inverse-grays|gray|inverse-gray\n"
-               "      --vector  --save  --quiet\n"
+               "      --vector  --save  --quiet  --memory-limit BYTES[K|M|G]\n"
                "  qorvu profiles [--profile-file PATH]   list the profiles, mark the current one\n"
                "  qorvu edit [--profile-file PATH] [--script FILE] [--callback]\n"
                "                                         the profile dialog, played by a script\n"

@@ -43,6 +43,8 @@
     X(ERR_SOURCE_ARGUMENT, 6009,                                                                   \
       "the import filter got an incomplete request or misused a reader")                           \
     X(ERR_SOURCE_PAST_END, 6010, "the import filter read past the source picture's last row")      \
+    X(ERR_SOURCE_BUDGET, 6011,                                                                     \
+      "decoding the source picture needs more memory than the limit allows")                       \
     X(ERR_SOURCE_NONE, 6020, "no source picture was named")                                        \
     X(ERR_IMPORT_NO_ENTRY, 6021, "the driver's handshake gave no entry point")                     \
     X(ERR_IMPORT_NOT_RASTER, 6022, "the driver cannot take a raster picture")                      \

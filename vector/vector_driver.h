@@ -34,8 +34,8 @@ struct SetupRecord;
 //     a logical-palette block (1032 bytes) as output answers the entries filled.
 //   DestroySetup(setup).
 using ChainCreateSetupProc = HGLOBAL(WINAPI*)(HINSTANCE module, LPCSTR, LPCSTR, LPCSTR);
-using ChainEscapeProc = int32_t(WINAPI*)(HGLOBAL setup, int32_t code, int32_t size, void* input,
-                                         void* output, int32_t flag);
+using ChainEscapeProc = int32_t(WINAPI*)(HGLOBAL setup, int32_t code, int32_t size,
+                                         const void* input, void* output, uint32_t flag);
 using ChainDestroySetupProc = int32_t(WINAPI*)(HGLOBAL setup);
 
 // The configuration escapes sent at open are named in platform/driver_protocol.h.

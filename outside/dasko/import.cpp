@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "driver_link.h"
+#include "import_limits.h"
 #include "raster_path.h"
 #include "reader.h"
 #include "vector_path.h"
@@ -124,7 +125,7 @@ int32_t RunImport(const char* outputPath, qv::ImportRequest* request,
     if (metafile) {
         res = WmfOpen(source, hold.wmf, why);
     } else {
-        DaskoLimits limits{0, kMaxRasterSide};
+        const DaskoLimits limits = ImportLimits(request->exportSetup, kMaxRasterSide);
         res = DaskoOpenFile(source, &limits, &hold.reader, &info);
         if (res == DASKO_OK && options.autoOrient) {
             res = DaskoOrient(hold.reader, &info);

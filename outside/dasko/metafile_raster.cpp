@@ -7,7 +7,9 @@
 //
 // Size: the bounds' width and height (absolute) in logical units, or with units per
 // inch their size in inches times `dpi`, rounded to the nearest pixel and at least 1.
-// A size past kMaxVectorSide or kMaxVectorPixels is scaled down by one factor.
+// A size past kMaxVectorSide or kMaxVectorPixels is scaled down by one factor; a
+// picture whose three copies (the BMP block, the bitmap, the driver's rows) exceed
+// the memory budget is refused (DASKO_ERR_BUDGET) before any of them is allocated.
 #include "vector_path.h"
 
 #include "raster_path.h"
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "vornex32/vornex32.h"
 #include "w32/gdi.h"
 
 namespace dasko {
@@ -60,6 +63,11 @@ DaskoResult RenderMetafile(const WmfSource& wmf, uint32_t dpi, HGLOBAL* bmp, Das
     const uint64_t stride = RowBytes(width, 24);
     const uint64_t rowsBytes = stride * height; // at most 3 * 2^26 + padding
     const uint64_t total = kFileHeader + kInfoHeader + rowsBytes;
+    // The memory budget: this BMP block, the bitmap it is played into, and the rows
+    // as the driver will hold them.
+    if (3 * rowsBytes + total - rowsBytes > VxMemoryLimit()) {
+        return DASKO_ERR_BUDGET;
+    }
 
     HGLOBAL block = GlobalAlloc(GHND, static_cast<size_t>(total));
     auto* file = block != 0 ? static_cast<uint8_t*>(GlobalLock(block)) : nullptr;
@@ -114,7 +122,7 @@ DaskoResult RenderMetafile(const WmfSource& wmf, uint32_t dpi, HGLOBAL* bmp, Das
         DeleteMetaFile(mf);
     }
     if (res == DASKO_OK) {
-        DaskoLimits limits{0, kMaxVectorSide};
+        DaskoLimits limits{0, kMaxVectorSide, 0, 0, VxMemoryLimit()};
         res = DaskoOpenMemory(file, static_cast<size_t>(total), &limits, reader, info);
     }
     if (res != DASKO_OK) {

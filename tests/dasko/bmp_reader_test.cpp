@@ -117,7 +117,7 @@ TEST(BmpReader, CorruptFilesFailCleanly) {
     ASSERT_FALSE(files.empty());
     for (const auto& f : files) {
         SCOPED_TRACE(f);
-        DaskoLimits limits{UINT64_C(1) << 26, 0};
+        DaskoLimits limits{UINT64_C(1) << 26, 0, 0, 0, 0};
         dasko_test::Decoded d = dasko_test::DecodeFile(f, 64, &limits);
         EXPECT_NE(d.result, DASKO_ERR_ARGUMENT);
         EXPECT_NE(d.result, DASKO_ERR_PAST_END);

@@ -155,10 +155,10 @@ TEST(ReaderLimits, RefusedByTheHeader) {
         Decoded d = DecodeFile(path);
         ASSERT_EQ(d.result, DASKO_OK) << name;
         const uint32_t w = d.info.width, h = d.info.height;
-        DaskoLimits exact{uint64_t{w} * h, std::max(w, h)};
+        DaskoLimits exact{uint64_t{w} * h, std::max(w, h), 0, 0, 0};
         EXPECT_EQ(DecodeFile(path, 7, &exact).result, DASKO_OK) << name;
-        DaskoLimits pixels{uint64_t{w} * h - 1, 0};
-        DaskoLimits side{0, std::max(w, h) - 1};
+        DaskoLimits pixels{uint64_t{w} * h - 1, 0, 0, 0, 0};
+        DaskoLimits side{0, std::max(w, h) - 1, 0, 0, 0};
         const uint32_t before = W32AllocCount();
         EXPECT_EQ(DecodeFile(path, 7, &pixels).result, DASKO_ERR_TOO_LARGE) << name;
         EXPECT_EQ(DecodeFile(path, 7, &side).result, DASKO_ERR_TOO_LARGE) << name;

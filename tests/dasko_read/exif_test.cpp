@@ -76,6 +76,22 @@ TEST(ExifOrientation, TurningIsRefusedOnceRowsWereRead) {
     EXPECT_EQ(DaskoOrient(nullptr, &info), DASKO_ERR_ARGUMENT);
 }
 
+// The turned copy counts against the memory budget: a 37 x 131 RGB picture (14541
+// bytes) fits a budget of 20000 bytes as stored and mirrored, not turned.
+TEST(ExifOrientation, ATurnedCopyCountsAgainstTheMemoryBudget) {
+    DaskoLimits limits{};
+    limits.maxBytes = 20000;
+    for (const auto& [file, want] :
+         {std::pair{"orient_2_rgb.jpg", DASKO_OK}, std::pair{"orient_3_rgb.jpg", DASKO_ERR_BUDGET},
+          std::pair{"orient_6_rgb.jpg", DASKO_ERR_BUDGET}}) {
+        const Decoded d = DecodeFile(Sources() / file, 7, &limits, true);
+        EXPECT_EQ(d.result, want) << file << ": " << d.message;
+        if (want == DASKO_ERR_BUDGET) {
+            EXPECT_NE(d.message.find("upright"), std::string::npos) << d.message;
+        }
+    }
+}
+
 // Every allocation of reading a turned picture fails in turn, the turned block's too:
 // each read ends with DASKO_ERR_NO_MEMORY and leaves no block behind.
 TEST(ExifOrientation, EveryAllocationOfATurnedPictureFailsInTurn) {

@@ -425,3 +425,40 @@ TEST_F(Meta, PlayingIntoARecordingRecordsTheDrawing) {
     DeleteMetaFile(source);
     DeleteMetaFile(copy);
 }
+
+// The recordings that hold an object are found through the object's own count: a
+// pen held by two recordings in different slots is deleted from both; one that a
+// closed recording held, or that none holds, records nothing anywhere.
+TEST_F(Meta, DeletingAnObjectReachesEveryRecordingThatHoldsIt) {
+    const HDC a = CreateMetaFileA(nullptr), b = CreateMetaFileA(nullptr),
+              c = CreateMetaFileA(nullptr);
+    const HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+    const HPEN other = CreatePen(PS_SOLID, 1, RGB(4, 5, 6));
+    const HBRUSH unused = CreateSolidBrush(RGB(7, 8, 9));
+    SelectObject(a, pen);   // slot 0 of a
+    SelectObject(b, other); // slot 0 of b
+    SelectObject(b, pen);   // slot 1 of b
+    SelectObject(c, other); // slot 0 of c
+    DeleteMetaFile(CloseMetaFile(c));
+    DeleteObject(unused);
+    DeleteObject(pen);
+    DeleteObject(other); // held by b (and by c, closed)
+    auto deletes = [](HMETAFILE h) {
+        const std::vector<uint8_t> bytes = Bits(h);
+        std::vector<int> slots;
+        for (size_t at = 18; at + 6 <= bytes.size();) {
+            const uint32_t words = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16;
+            if (words < 3)
+                break;
+            if (bytes[at + 4] == 0xF0 && bytes[at + 5] == 0x01)
+                slots.push_back(bytes[at + 6] | bytes[at + 7] << 8);
+            at += size_t{words} * 2;
+        }
+        return slots;
+    };
+    const HMETAFILE ha = CloseMetaFile(a), hb = CloseMetaFile(b);
+    EXPECT_EQ(deletes(ha), std::vector<int>({0}));
+    EXPECT_EQ(deletes(hb), std::vector<int>({1, 0}));
+    DeleteMetaFile(ha);
+    DeleteMetaFile(hb);
+}

@@ -50,8 +50,8 @@ ChainPalette& Chain() {
     return chain;
 }
 
-int32_t WINAPI FakeEscape(HGLOBAL, int32_t code, int32_t size, void* input, void* output,
-                          int32_t flag) {
+int32_t WINAPI FakeEscape(HGLOBAL, int32_t code, int32_t size, const void* input, void* output,
+                          uint32_t flag) {
     ChainPalette& c = Chain();
     ++c.calls;
     c.code = code;

@@ -34,13 +34,14 @@ struct ChainPalette {
     std::vector<Rgb> entries; // written into the logical-palette block (at most 256)
     int32_t answer = -2;      // the count returned; -2: entries.size()
     int calls = 0;
-    int32_t code = 0, size = 0, flag = -1;
+    int32_t code = 0, size = 0;
+    int64_t flag = -1;
     bool inputNull = false;
     uint16_t version = 0;
 };
 ChainPalette& Chain();
-int32_t WINAPI FakeEscape(HGLOBAL setup, int32_t code, int32_t size, void* input, void* output,
-                          int32_t flag);
+int32_t WINAPI FakeEscape(HGLOBAL setup, int32_t code, int32_t size, const void* input,
+                          void* output, uint32_t flag);
 
 // A movable VectorState whose chainEscape is FakeEscape (or none); freed with the
 // object.

@@ -53,8 +53,8 @@ W32_EXPORT HGLOBAL WINAPI CreateSetup(HINSTANCE module, LPCSTR, LPCSTR, LPCSTR) 
 }
 #endif
 
-W32_EXPORT int32_t WINAPI EscapeSetup(HGLOBAL, int32_t code, int32_t size, void* input, void*,
-                                      int32_t) {
+W32_EXPORT int32_t WINAPI EscapeSetup(HGLOBAL, int32_t code, int32_t size, const void* input, void*,
+                                      uint32_t) {
     if (g_log.escapeCount < testchain::kMaxCalls) {
         uint32_t value = 0;
         if (input != nullptr) {

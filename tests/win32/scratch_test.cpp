@@ -11,8 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "test_util.h"
 #include "w32/scratch.h"
@@ -52,6 +53,20 @@ pid_t ChildWithScratchFile(const std::string& folder, std::string& path) {
     return child;
 }
 
+// The fields of a scratch name split at '-': ".qv", owner, tag, pid, start, "N.tmp".
+std::vector<std::string> Fields(const std::string& name) {
+    std::vector<std::string> out;
+    std::istringstream in(name);
+    for (std::string part; std::getline(in, part, '-');) {
+        out.push_back(part);
+    }
+    return out;
+}
+
+bool AllOf(const std::string& s, const char* digits) {
+    return !s.empty() && s.find_first_not_of(digits) == std::string::npos;
+}
+
 void Kill(pid_t child) {
     kill(child, SIGKILL);
     int status = 0;
@@ -65,9 +80,16 @@ TEST(W32Scratch, NamesCarryTheOwnerTheSystemAndTheProcess) {
     ASSERT_GE(fd, 0) << std::strerror(errno);
     EXPECT_EQ(write(fd, "x", 1), 1);
     close(fd);
-    const std::regex form("\\.qv-save-[0-9a-f]{8}-" + std::to_string(getpid()) +
-                          "-[0-9]+-[0-9a-f]+\\.tmp");
-    EXPECT_TRUE(std::regex_match(NameOf(path), form)) << path;
+    const std::vector<std::string> f = Fields(NameOf(path));
+    ASSERT_EQ(f.size(), 6u) << path;
+    EXPECT_EQ(f[0], ".qv");
+    EXPECT_EQ(f[1], "save");
+    EXPECT_TRUE(f[2].size() == 8 && AllOf(f[2], "0123456789abcdef")) << path;
+    EXPECT_EQ(f[3], std::to_string(getpid()));
+    EXPECT_TRUE(AllOf(f[4], "0123456789")) << path;
+    EXPECT_TRUE(f[5].size() > 4 && f[5].ends_with(".tmp") &&
+                AllOf(f[5].substr(0, f[5].size() - 4), "0123456789abcdef"))
+        << path;
     EXPECT_EQ(fs::path(path).parent_path(), fs::path(dir.path()));
     struct stat st {};
     ASSERT_EQ(stat(path, &st), 0);
@@ -105,12 +127,10 @@ TEST(W32Scratch, ASweepRemovesOnlyFilesWhoseProcessIsProvablyGone) {
     Kill(killed);
 
     // Names forged from the killed child's: its fields as they are, then changed.
-    std::smatch m;
-    const std::string name = NameOf(killedFile);
-    ASSERT_TRUE(std::regex_match(name, m,
-                                 std::regex("\\.qv-out-([0-9a-f]{8})-([0-9]+)-([0-9]+)-"
-                                            "([0-9a-f]+)\\.tmp")));
-    const std::string tag = m[1], pid = m[2], start = m[3];
+    const std::vector<std::string> f = Fields(NameOf(killedFile));
+    ASSERT_EQ(f.size(), 6u) << killedFile;
+    ASSERT_EQ(f[1], "out");
+    const std::string tag = f[2], pid = f[3], start = f[4];
     const std::string ownPid = std::to_string(getpid());
     const std::string otherTag = tag == "00000000" ? "00000001" : "00000000";
 

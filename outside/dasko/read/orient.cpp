@@ -190,9 +190,21 @@ extern "C" DaskoResult DaskoOrient(DaskoReader* reader, DaskoPictureInfo* info) 
     if (!MulSize(width, pixelBytes, &rowBytes) || rowBytes > UINT32_MAX) {
         return DASKO_ERR_TOO_LARGE;
     }
+    // The turned copy is a second picture: it counts against the memory budget with
+    // the picture the driver holds.
+    const uint32_t height = m.transpose ? r.info.width : r.info.height;
+    uint64_t copy = 0;
+    if (o != 2 && (!MulSize(rowBytes, height, &copy) || !FitsBudget(r, rowBytes, height, copy))) {
+        const long double mib = 1024.0L * 1024.0L;
+        return Fail(r, DASKO_ERR_BUDGET,
+                    "turning the %u x %u picture upright needs %.0Lf MiB, the memory limit is "
+                    "%.0Lf MiB",
+                    r.info.width, r.info.height, 2.0L * static_cast<long double>(copy) / mib,
+                    static_cast<long double>(r.limits.maxBytes) / mib);
+    }
     t.pixelBytes = pixelBytes;
     t.width = width;
-    t.height = m.transpose ? r.info.width : r.info.height;
+    t.height = height;
     t.rowBytes = static_cast<uint32_t>(rowBytes);
     t.orientation = o;
     info->width = t.width;

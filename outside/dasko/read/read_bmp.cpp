@@ -342,6 +342,7 @@ DaskoResult BmpOpen(Reader& r) {
     if (s->rle) {
         uint64_t pixels = 0;
         if (!MulSize(r.info.width, r.info.height, &pixels) ||
+            (res = CheckBudget(r, r.info.rowBytes, pixels)) != DASKO_OK ||
             (res = BlockAlloc(s->pixels, pixels)) != DASKO_OK) {
             return res != DASKO_OK ? res : DASKO_ERR_NO_MEMORY;
         }
@@ -357,7 +358,8 @@ DaskoResult BmpOpen(Reader& r) {
         end > r.in.size) {
         return Fail(r, DASKO_ERR_CORRUPT, "BMP: the file ends inside the pixel data");
     }
-    return BlockAlloc(s->row, s->stride);
+    res = CheckBudget(r, r.info.rowBytes, s->stride);
+    return res != DASKO_OK ? res : BlockAlloc(s->row, s->stride);
 }
 
 // One stored row to the delivered form.

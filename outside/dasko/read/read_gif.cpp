@@ -197,7 +197,13 @@ DaskoResult GifOpen(Reader& r) {
     }
     const bool covers = d.Left == 0 && d.Top == 0 && static_cast<uint32_t>(d.Width) >= info.width &&
                         static_cast<uint32_t>(d.Height) >= info.height;
-    // The screen: bounded by the dimension check, one byte a pixel.
+    // The screen: bounded by the dimension check, one byte a pixel. Rows are indices,
+    // or RGB when an image that does not cover the screen leaves no white index.
+    res =
+        CheckBudget(r, uint64_t{info.width} * (covers ? 1 : 3), uint64_t{info.width} * info.height);
+    if (res != DASKO_OK) {
+        return res;
+    }
     res = BlockAlloc(s->screen, uint64_t{info.width} * info.height);
     if (res != DASKO_OK) {
         return res;

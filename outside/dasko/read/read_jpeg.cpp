@@ -11,9 +11,13 @@
 //    shape only) and zero densities give no resolution. Without one, the EXIF
 //    block's resolution counts; its orientation is passed on (exif.h).
 //  - Rows stream straight from the decompressor; only CMYK needs a row of its own.
-//    libjpeg may use at most 1 GiB (the coefficients of a progressive file).
+//    A progressive or multi-scan file keeps its coefficients, which count against
+//    the memory budget with the decoded picture (jpeg_budget.cpp); libjpeg may use
+//    no more than the budget either. Over the budget, the decoder's own scaling
+//    gives a smaller picture when the caller allows one.
 #include "convert.h"
 #include "exif.h"
+#include "jpeg_budget.h"
 #include "reader_internal.h"
 
 #include <csetjmp>
@@ -122,8 +126,9 @@ DaskoResult JpegOpen(Reader& r) {
     }
     jpeg_create_decompress(&s->cinfo);
     s->created = true;
-    // Progressive and multi-scan files keep every coefficient in memory: at most 1 GiB.
-    s->cinfo.mem->max_memory_to_use = 1L << 30;
+    // Progressive and multi-scan files keep every coefficient in memory: at most the
+    // budget (checked below before the decoder allocates them).
+    s->cinfo.mem->max_memory_to_use = JpegMemoryCap(r);
     s->src.reader = &r;
     s->src.mgr.init_source = InitSource;
     s->src.mgr.fill_input_buffer = FillInput;
@@ -160,6 +165,10 @@ DaskoResult JpegOpen(Reader& r) {
     }
     SetResolution(s->cinfo, info);
     ApplyJpegExif(s->cinfo, info);
+    res = FitJpegToBudget(r, s->cinfo, s->cmyk);
+    if (res != DASKO_OK) {
+        return res;
+    }
     jpeg_start_decompress(&s->cinfo);
     const unsigned expected = s->cmyk ? 4u : info.rowKind == DASKO_ROWS_RGB24 ? 3u : 1u;
     if (s->cinfo.output_width != info.width || s->cinfo.output_height != info.height ||

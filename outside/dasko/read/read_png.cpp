@@ -206,6 +206,12 @@ DaskoResult PngOpen(Reader& r) {
         info.xDpi = xppm * 0.0254;
         info.yDpi = yppm * 0.0254;
     }
+    // Interlaced pictures are decoded whole; others hold one decoded row.
+    res = CheckBudget(r, info.rowBytes,
+                      uint64_t{s->decodedBytes} * (s->interlaced ? info.height : 1));
+    if (res != DASKO_OK) {
+        return res;
+    }
     // One decoded row: width <= side limit, at most 4 bytes a pixel.
     bool direct = s->mode == PngRows::Index || s->mode == PngRows::Rgb;
     if (!direct && !s->interlaced) {

@@ -272,7 +272,10 @@ DaskoResult PnmOpen(Reader& r) {
         SetRowKind(info, DASKO_ROWS_RGB24);
     }
     // Row buffers: bounded by the dimension check (width <= side limit, depth <= 4).
-    res = BlockAlloc(s->raw, s->plain ? 1 : s->rawRowBytes);
+    res = CheckBudget(r, info.rowBytes, uint64_t{s->plain ? 1 : s->rawRowBytes} + samplesPerRow);
+    if (res == DASKO_OK) {
+        res = BlockAlloc(s->raw, s->plain ? 1 : s->rawRowBytes);
+    }
     if (res == DASKO_OK) {
         res = BlockAlloc(s->samples, samplesPerRow);
     }

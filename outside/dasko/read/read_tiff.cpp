@@ -277,7 +277,13 @@ DaskoResult PrepareBand(Reader& r, TiffState& s) {
         !MulSize(s.planeBytes, s.separate ? s.spp : 1, &bandBytes)) {
         return DASKO_ERR_TOO_LARGE;
     }
-    DaskoResult res = BlockAlloc(s.band, bandBytes);
+    // The band, a tile and a row of samples are the reader's own.
+    const uint64_t tileBytes = s.tiled ? uint64_t{TIFFTileSize64(s.tif)} : 0;
+    DaskoResult res =
+        CheckBudget(r, r.info.rowBytes, bandBytes + tileBytes + uint64_t{r.info.width} * s.spp);
+    if (res == DASKO_OK) {
+        res = BlockAlloc(s.band, bandBytes);
+    }
     if (res == DASKO_OK) {
         // One row of 8-bit samples: width * spp, spp <= 65535.
         res = BlockAlloc(s.samples, uint64_t{r.info.width} * s.spp);
@@ -325,6 +331,10 @@ DaskoResult TiffOpen(Reader& r) {
     uint64_t bytes = 0;
     if (!MulSize3(width, height, 4, &bytes)) {
         return DASKO_ERR_TOO_LARGE;
+    }
+    res = CheckBudget(r, r.info.rowBytes, bytes);
+    if (res != DASKO_OK) {
+        return res;
     }
     res = BlockAlloc(s->picture, bytes);
     if (res != DASKO_OK) {

@@ -112,6 +112,13 @@ DaskoResult WebpOpen(Reader& r) {
     if (!MulSize3(info.width, info.height, s->channels, &bytes)) {
         return DASKO_ERR_TOO_LARGE;
     }
+    // The file's bytes and the decoded picture; an animation's decoder keeps a canvas
+    // of its own as well.
+    const uint64_t canvas = features.has_animation ? uint64_t{info.width} * info.height * 4 : 0;
+    res = CheckBudget(r, info.rowBytes, s->file.size + bytes + canvas);
+    if (res != DASKO_OK) {
+        return res;
+    }
     res = BlockAlloc(s->picture, bytes);
     if (res != DASKO_OK) {
         return res;

@@ -28,8 +28,13 @@ const FormatOps* FindOps(DaskoFormat format) {
 }
 
 DaskoLimits EffectiveLimits(const DaskoLimits* limits) {
-    DaskoLimits l{DASKO_DEFAULT_MAX_PIXELS, DASKO_DEFAULT_MAX_SIDE};
+    DaskoLimits l{DASKO_DEFAULT_MAX_PIXELS, DASKO_DEFAULT_MAX_SIDE, 0, 0, DASKO_DEFAULT_MAX_BYTES};
     if (limits != nullptr) {
+        l.minWidth = limits->minWidth;
+        l.minHeight = limits->minHeight;
+        if (limits->maxBytes != 0) {
+            l.maxBytes = limits->maxBytes;
+        }
         if (limits->maxPixels != 0) {
             l.maxPixels = limits->maxPixels;
         }
@@ -261,6 +266,8 @@ extern "C" const char* DaskoResultText(DaskoResult result) {
         return "the picture reader was called with an invalid argument";
     case DASKO_ERR_PAST_END:
         return "every row of the source picture has already been read";
+    case DASKO_ERR_BUDGET:
+        return "decoding the source picture needs more memory than the limit allows";
     }
     return "unknown picture reader result";
 }

@@ -61,20 +61,32 @@ typedef enum DaskoResult {
     DASKO_ERR_NO_MEMORY = 7,      /* an allocation failed */
     DASKO_ERR_METAFILE = 8,       /* a Windows Metafile: not a raster picture */
     DASKO_ERR_ARGUMENT = 9,       /* a null pointer or a reader in the wrong state */
-    DASKO_ERR_PAST_END = 10       /* every row has already been delivered */
+    DASKO_ERR_PAST_END = 10,      /* every row has already been delivered */
+    DASKO_ERR_BUDGET = 11         /* decoding would need more memory than limits.maxBytes */
 } DaskoResult;
-#define DASKO_RESULT_COUNT 11
+#define DASKO_RESULT_COUNT 12
 
 typedef enum DaskoRowKind { DASKO_ROWS_INDEX8 = 1, DASKO_ROWS_RGB24 = 2 } DaskoRowKind;
 
 /* Size limits, checked against the header before any pixel memory is allocated.
- * A field of 0 takes its default. */
+ * A field of 0 takes its default.
+ * maxBytes is the memory budget: the decoded picture (rowBytes * height, as a
+ * driver holds it) and the reader's own buffers (a whole interlaced picture, a TIFF
+ * strip, a progressive JPEG's coefficients) together. A JPEG over the budget is
+ * decoded with the decoder's own scaling (1/2, 1/4 or 1/8) when a scaled picture
+ * fits it and stays at least minWidth x minHeight (the largest output the caller
+ * can make of it; 0 x 0 allows no scaling); otherwise, and for every other format,
+ * DASKO_ERR_BUDGET. A picture within the budget is never scaled. */
 typedef struct DaskoLimits {
     uint64_t maxPixels; /* width * height; default DASKO_DEFAULT_MAX_PIXELS */
     uint32_t maxSide;   /* width and height each; default DASKO_DEFAULT_MAX_SIDE */
+    uint32_t minWidth;  /* scaling bound (see above); 0: no scaling */
+    uint32_t minHeight;
+    uint64_t maxBytes; /* default DASKO_DEFAULT_MAX_BYTES */
 } DaskoLimits;
 #define DASKO_DEFAULT_MAX_PIXELS (UINT64_C(1) << 28)
 #define DASKO_DEFAULT_MAX_SIDE UINT32_C(1000000)
+#define DASKO_DEFAULT_MAX_BYTES (UINT64_C(1) << 30)
 
 typedef struct DaskoPictureInfo {
     uint32_t format;          /* DaskoFormat */
@@ -142,7 +154,9 @@ DaskoResult DaskoReadRows(DaskoReader* reader, uint8_t* buffer, size_t stride, u
  * Orientation 2 mirrors each row as it streams. The others read the whole picture
  * at the first DaskoReadRows into one block of the picture's size (width * height *
  * pixel bytes, which the open's size limits bound); a failed allocation is then
- * that call's DASKO_ERR_NO_MEMORY. DASKO_ERR_ARGUMENT when rows have been read. */
+ * that call's DASKO_ERR_NO_MEMORY. That block counts against the memory budget with
+ * the picture: DASKO_ERR_BUDGET when both do not fit limits.maxBytes. DASKO_ERR_ARGUMENT
+ * when rows have been read. */
 DaskoResult DaskoOrient(DaskoReader* reader, DaskoPictureInfo* info);
 
 /* The detail of the reader's last failure (the library's message when there is

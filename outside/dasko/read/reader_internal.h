@@ -115,6 +115,14 @@ constexpr uint32_t kMaxSideCap = UINT32_C(1) << 30;
 // DASKO_ERR_EMPTY for a zero side, DASKO_ERR_TOO_LARGE beyond the reader's limits.
 DaskoResult CheckDimensions(Reader& r, uint64_t width, uint64_t height);
 
+// The memory budget (budget.cpp): the decoded picture (rowBytes, the bytes of a
+// delivered row, times info.height) plus ownBytes, the reader's own buffers, against
+// limits.maxBytes; DASKO_ERR_BUDGET, with the figures as the detail, when over it.
+// Called before the reader allocates anything of the picture's size.
+DaskoResult CheckBudget(Reader& r, uint64_t rowBytes, uint64_t ownBytes);
+// Whether the decoded picture and ownBytes fit the budget (no detail recorded).
+bool FitsBudget(const Reader& r, uint64_t rowBytes, uint64_t height, uint64_t ownBytes);
+
 // Records a detail for DaskoReaderMessage (printf format); returns `result`.
 DaskoResult Fail(Reader& r, DaskoResult result, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

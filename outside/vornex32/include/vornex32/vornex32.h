@@ -239,6 +239,13 @@ VX_EXPORT void VxRequestStop(void);
 /* on: FALSE keeps the status context quiet even on a terminal (for --quiet); the
  * default is TRUE. Read at VxStatusBegin. */
 VX_EXPORT void VxSetProgressDisplay(BOOL on);
+/* The memory budget of the exports that follow (--memory-limit): the most bytes a
+ * source picture's decoding may take, the decoded picture and the reader's own
+ * buffers together. bytes: 0 restores the default, VX_DEFAULT_MEMORY_LIMIT (1 GiB).
+ * The import filter reads it with VxMemoryLimit before it opens the source. */
+#define VX_DEFAULT_MEMORY_LIMIT (UINT64_C(1) << 30)
+VX_EXPORT void VxSetMemoryLimit(uint64_t bytes);
+VX_EXPORT uint64_t VxMemoryLimit(void);
 /* The message text of a result code (a static English text); a code without one
  * gives "unknown result code N", valid until the next such call on the thread. */
 VX_EXPORT LPCSTR VxResultText(int32_t code);

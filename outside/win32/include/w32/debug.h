@@ -80,6 +80,11 @@ W32_EXPORT void W32TestCheckpoint(LPCSTR point);
 
 /* Re-reads the configuration (environment, WIN.INI) after a test changed it. */
 W32_EXPORT void W32ReloadConfig(void);
+/* Polygon fills: 0 (the default) lets each fill take the cheaper of the plain scan
+ * conversion (every row's crossings sorted) and the column sweep, which give the
+ * same pixels; 1 always takes the plain one, 2 always the sweep (for tests that
+ * compare the two; other values count as 0). Returns the previous setting. */
+W32_EXPORT uint32_t W32SetPolygonFill(uint32_t choice);
 
 #ifdef __cplusplus
 }

@@ -3,9 +3,12 @@
 // Slots are reused from a free list (last freed first); a slot's generation advances
 // on every removal, so a handle kept after DeleteObject or DeleteDC fails cleanly.
 // Slot 0 is never used, so no handle has index 0. Slots live in a deque, so an
-// object's address stays valid while other objects are created.
+// object's address stays valid while other objects are created. Each slot counts
+// the recording metafiles whose object table holds its object, so that deleting an
+// object that no recording holds costs nothing beyond the lookup.
 #include "gdi/objects.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace w32::gdi {
@@ -18,12 +21,20 @@ constexpr uint32_t kGenMask = 0x3FFFu;
 struct Slot {
     uint32_t gen = 1;
     bool stock = false;
+    uint32_t metaUses = 0; // recording tables that hold the object
     Object obj;
 };
+
+bool g_tableGone = false; // set when the table is destroyed at exit
 
 struct Table {
     std::deque<Slot> slots = std::deque<Slot>(1); // slot 0 unused
     std::vector<uint32_t> freeList;
+    Table() = default;
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+    // The objects destroyed after this (a recorder's among them) find no table.
+    ~Table() { g_tableGone = true; }
 };
 
 Table& T() {
@@ -87,6 +98,7 @@ bool Remove(HGDIOBJ h) {
     if (s->stock)
         return true;
     s->obj = std::monostate{};
+    s->metaUses = 0;
     s->gen = (s->gen + 1) & kGenMask;
     if (s->gen == 0)
         s->gen = 1;
@@ -94,13 +106,21 @@ bool Remove(HGDIOBJ h) {
     return true;
 }
 
-std::vector<HDC> LiveDcs() {
-    std::vector<HDC> out;
-    Table& t = T();
-    for (uint32_t i = 1; i < t.slots.size(); ++i)
-        if (std::holds_alternative<Dc>(t.slots[i].obj))
-            out.push_back(kTag | (t.slots[i].gen << 16) | i);
-    return out;
+void CountMetaUse(HGDIOBJ h, int32_t delta) {
+    if (g_tableGone)
+        return;
+    Slot* s = SlotOf(h);
+    if (!s)
+        return;
+    if (delta < 0)
+        s->metaUses -= std::min(s->metaUses, static_cast<uint32_t>(-delta));
+    else
+        s->metaUses += static_cast<uint32_t>(delta);
+}
+
+uint32_t MetaUses(HGDIOBJ h) {
+    Slot* s = SlotOf(h);
+    return s ? s->metaUses : 0;
 }
 
 } // namespace w32::gdi

@@ -4,9 +4,12 @@
 
 #include "gdi/internal.h"
 
+#include <functional>
 #include <initializer_list>
+#include <queue>
 #include <span>
 #include <string>
+#include <unordered_map>
 
 namespace w32::gdi {
 
@@ -85,13 +88,24 @@ enum MetaFn : uint16_t {
     META_CREATEPALETTE = 0x00F7,
 };
 
-// The recording state of a metafile DC.
+// The recording state of a metafile DC. Every live recorder is registered, so that
+// DeleteObject finds the recordings holding an object without visiting other DCs;
+// each slot of the table adds one to its object's count (CountMetaUse), and the
+// recorder takes its counts back when it ends.
 struct MetaRecorder {
-    std::vector<uint8_t> records; // every record so far, without the header
-    std::vector<HGDIOBJ> table;   // the metafile's object table; 0 = free slot
-    uint32_t maxRecordWords = 0;  // the largest record, in 16-bit words
-    std::string path;             // disk metafile: the file written at close
-    bool failed = false;          // a record could not be stored
+    std::vector<uint8_t> records;                 // every record so far, without the header
+    std::vector<HGDIOBJ> table;                   // the metafile's object table; 0 = free slot
+    std::unordered_map<HGDIOBJ, uint32_t> slotOf; // the slot of each object in table
+    // The free slots below table.size(), lowest first.
+    std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> freeSlots;
+    uint32_t maxRecordWords = 0; // the largest record, in 16-bit words
+    std::string path;            // disk metafile: the file written at close
+    bool failed = false;         // a record could not be stored
+
+    MetaRecorder();
+    ~MetaRecorder();
+    MetaRecorder(const MetaRecorder&) = delete;
+    MetaRecorder& operator=(const MetaRecorder&) = delete;
 };
 
 // Appends one record with 16-bit parameter words, in file order.

@@ -16,7 +16,9 @@ struct MetaPlay {
     HGDIOBJ* fixed = nullptr; // a caller's table (PlayMetaFileRecord)
     uint32_t fixedCount = 0;
     std::vector<HGDIOBJ> deferred; // deletions of selected objects
-    uint32_t baseDepth = 0;        // the DC's saved states when the playback began
+    // The free slots of the own table below its size, lowest first.
+    std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> freeSlots;
+    uint32_t baseDepth = 0; // the DC's saved states when the playback began
 
     HGDIOBJ At(uint32_t i) const;
     // Puts a new object into the lowest free slot; deletes it when there is none.

@@ -11,6 +11,31 @@ namespace w32::gdi {
 
 constexpr uint32_t kMaxPlaySlots = 0xFFFF;
 
+namespace {
+
+// A caller's table (PlayMetaFileRecord) is plain memory, so the player remembers,
+// for the last table it was given, a slot below which every slot was taken; a create
+// record then looks from there, and a table played record by record costs linear
+// time in all. The mark is trusted only while the table's first slot and the slot
+// below the mark are still taken (a new table, or one emptied by its owner, starts
+// from slot 0 again).
+struct FixedMark {
+    const HGDIOBJ* table = nullptr;
+    uint32_t count = 0;
+    uint32_t taken = 0; // slots 0 .. taken - 1 were taken
+};
+
+FixedMark g_mark;
+
+uint32_t FirstToTry(const HGDIOBJ* fixed, uint32_t count) {
+    const FixedMark& m = g_mark;
+    if (m.table != fixed || m.count != count || m.taken == 0 || m.taken > count)
+        return 0;
+    return fixed[0] != 0 && fixed[m.taken - 1] != 0 ? m.taken : 0;
+}
+
+} // namespace
+
 HGDIOBJ MetaPlay::At(uint32_t i) const {
     if (fixed)
         return i < fixedCount ? fixed[i] : 0;
@@ -21,19 +46,21 @@ void MetaPlay::Add(HGDIOBJ h) {
     if (!h)
         return;
     if (fixed) {
-        for (uint32_t i = 0; i < fixedCount; ++i)
-            if (!fixed[i]) {
-                fixed[i] = h;
-                return;
-            }
-        DeleteObject(h);
+        uint32_t i = FirstToTry(fixed, fixedCount);
+        while (i < fixedCount && fixed[i])
+            ++i;
+        g_mark = {fixed, fixedCount, i < fixedCount ? i + 1 : fixedCount};
+        if (i < fixedCount)
+            fixed[i] = h;
+        else
+            DeleteObject(h);
         return;
     }
-    for (HGDIOBJ& slot : *table)
-        if (!slot) {
-            slot = h;
-            return;
-        }
+    if (!freeSlots.empty()) {
+        (*table)[freeSlots.top()] = h;
+        freeSlots.pop();
+        return;
+    }
     if (table->size() >= kMaxPlaySlots) {
         DeleteObject(h);
         return;
@@ -45,8 +72,11 @@ void MetaPlay::Clear(uint32_t i) {
     if (fixed) {
         if (i < fixedCount)
             fixed[i] = 0;
-    } else if (table && i < table->size()) {
+        if (g_mark.table == fixed && i < g_mark.taken)
+            g_mark.taken = i;
+    } else if (table && i < table->size() && (*table)[i]) {
         (*table)[i] = 0;
+        freeSlots.push(i);
     }
 }
 

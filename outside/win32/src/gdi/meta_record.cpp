@@ -6,7 +6,9 @@
 // CloseMetaFile (to a temporary name beside it, renamed over it on success).
 // The object table works as in Win32: an object selected for the first time is
 // created in the lowest free slot (a create record), META_SELECTOBJECT names
-// the slot, and DeleteObject records META_DELETEOBJECT and frees the slot.
+// the slot, and DeleteObject records META_DELETEOBJECT and frees the slot. Finding
+// an object's slot, the lowest free slot and the recordings that hold an object
+// costs constant or logarithmic time, whatever the size of the table.
 // Stock objects are created in the table like any other. A metafile is limited
 // to 256 MiB of records; beyond it recording fails and CloseMetaFile returns 0.
 #include "gdi/meta.h"
@@ -15,6 +17,7 @@
 #include "gdi/meta_file.h"
 #include "gdi/region.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +25,13 @@ namespace w32::gdi {
 namespace {
 
 constexpr size_t kMaxRecordBytes = size_t{256} << 20;
+
+// Every live recorder (a few at most: one per open metafile DC). Kept for the life
+// of the process, since recorders of DCs left open end when the handle table does.
+std::vector<MetaRecorder*>& Recorders() {
+    static auto* all = new std::vector<MetaRecorder*>;
+    return *all;
+}
 
 void Put16(std::vector<uint8_t>& v, uint32_t x) {
     v.push_back(static_cast<uint8_t>(x));
@@ -50,6 +60,14 @@ bool Append(MetaRecorder& r, uint16_t fn, std::span<const uint8_t> params) {
 
 int16_t W(int32_t v) {
     return static_cast<int16_t>(v);
+}
+
+std::vector<uint8_t> Words(std::initializer_list<int16_t> words) {
+    std::vector<uint8_t> v;
+    v.reserve(words.size() * 2);
+    for (int16_t w : words)
+        Put16(v, static_cast<uint16_t>(w));
+    return v;
 }
 
 std::vector<uint8_t> PenRecord(const Pen& p) {
@@ -117,26 +135,35 @@ bool MetaRecordBytes(Dc& dc, uint16_t fn, std::span<const uint8_t> bytes) {
 }
 
 bool MetaRecord(Dc& dc, uint16_t fn, std::initializer_list<int16_t> words) {
-    std::vector<uint8_t> v;
-    v.reserve(words.size() * 2);
-    for (int16_t w : words)
-        Put16(v, static_cast<uint16_t>(w));
-    return MetaRecordBytes(dc, fn, v);
+    return MetaRecordBytes(dc, fn, Words(words));
+}
+
+MetaRecorder::MetaRecorder() {
+    Recorders().push_back(this);
+}
+
+MetaRecorder::~MetaRecorder() {
+    std::vector<MetaRecorder*>& all = Recorders();
+    all.erase(std::find(all.begin(), all.end(), this));
+    for (HGDIOBJ h : table)
+        if (h)
+            CountMetaUse(h, -1);
 }
 
 // The slot of obj in the table, creating it when needed; -1 when it cannot be.
 int MetaSlot(MetaRecorder& r, HGDIOBJ obj) {
-    for (size_t i = 0; i < r.table.size(); ++i)
-        if (r.table[i] == obj)
-            return static_cast<int>(i);
-    size_t slot = 0;
-    while (slot < r.table.size() && r.table[slot] != 0)
-        ++slot;
+    if (auto it = r.slotOf.find(obj); it != r.slotOf.end())
+        return static_cast<int>(it->second);
+    const size_t slot = r.freeSlots.empty() ? r.table.size() : r.freeSlots.top();
     if (slot >= 0xFFFF || !RecordCreate(r, obj))
         return -1;
     if (slot == r.table.size())
         r.table.push_back(0);
+    else
+        r.freeSlots.pop();
     r.table[slot] = obj;
+    r.slotOf[obj] = static_cast<uint32_t>(slot);
+    CountMetaUse(obj, 1);
     return static_cast<int>(slot);
 }
 
@@ -149,15 +176,18 @@ bool MetaSelect(HDC, Dc& dc, HGDIOBJ obj) {
 }
 
 void MetaForget(HGDIOBJ obj) {
-    for (HDC h : LiveDcs()) {
-        Dc* dc = Get<Dc>(h);
-        if (!dc || !dc->rec)
+    if (MetaUses(obj) == 0)
+        return;
+    for (MetaRecorder* r : Recorders()) {
+        const auto it = r->slotOf.find(obj);
+        if (it == r->slotOf.end())
             continue;
-        for (size_t i = 0; i < dc->rec->table.size(); ++i)
-            if (dc->rec->table[i] == obj) {
-                MetaRecord(*dc, META_DELETEOBJECT, {W(static_cast<int32_t>(i))});
-                dc->rec->table[i] = 0;
-            }
+        const uint32_t slot = it->second;
+        Append(*r, META_DELETEOBJECT, Words({W(static_cast<int32_t>(slot))}));
+        r->table[slot] = 0;
+        r->slotOf.erase(it);
+        r->freeSlots.push(slot);
+        CountMetaUse(obj, -1);
     }
 }
 

@@ -119,7 +119,9 @@ Kind KindOf(HGDIOBJ h);
 bool IsStock(HGDIOBJ h);
 // Frees the slot (stock objects stay). Returns false for an unknown handle.
 bool Remove(HGDIOBJ h);
-// Every live device context handle (for DeleteObject bookkeeping).
-std::vector<HDC> LiveDcs();
+// How many recording metafiles hold the object in their object table: changed by
+// delta (a count never drops below 0; unknown handles are ignored), and read back.
+void CountMetaUse(HGDIOBJ h, int32_t delta);
+uint32_t MetaUses(HGDIOBJ h);
 
 } // namespace w32::gdi

@@ -7,8 +7,11 @@
 // crossings; WINDING keeps the runs where the signed crossing count is not zero.
 // Edges are sorted once by their top row and kept in an active list, so a
 // polygon costs its edges plus its crossings, and only rows inside the limit
-// (the clip bounds) are visited whatever the coordinates.
+// (the clip bounds) are visited whatever the coordinates. That plain fill sorts
+// every row's crossings; a polygon whose rows cross thousands of edges goes to the
+// column sweep of raster_sweep.cpp instead, which gives the same spans' pixels.
 #include "gdi/raster.h"
+#include "gdi/raster_edges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,12 +110,6 @@ Rect Limit(const Target& t) {
 
 namespace {
 
-struct Edge {
-    double x0, y0, x1, y1; // y0 < y1
-    int dir;
-    int32_t first, last; // rows crossed
-};
-
 int32_t CeilRow(double v) {
     const double c = std::ceil(v);
     if (c < -2e9)
@@ -122,11 +119,32 @@ int32_t CeilRow(double v) {
     return static_cast<int32_t>(c);
 }
 
+// Whether the sweep costs less than sorting every row's crossings: the sweep pays
+// for each run of rows in which an edge stays in one column, and for every pixel
+// of every row it visits; sorting pays for every crossing, a few times over.
+bool SweepIsCheaper(const std::vector<Edge>& edges, const Rect& limit) {
+    int32_t top = edges[0].first, bottom = edges[0].last;
+    double crossings = 0, runs = 0;
+    for (const Edge& e : edges) {
+        top = std::min(top, e.first);
+        bottom = std::max(bottom, e.last);
+        const double rows = double(e.last) - e.first + 1;
+        const double columns =
+            std::fabs(double(Column(EdgeX(e, e.last), limit)) - Column(EdgeX(e, e.first), limit));
+        crossings += rows;
+        runs += std::min(rows, columns + 1);
+    }
+    const double width = double(limit.right) - limit.left + 1;
+    const double rows = double(bottom) - top + 1;
+    const double perRow = std::max(1.0, crossings / rows);
+    return runs * 16 + rows * width < crossings * (2 + std::log2(perRow));
+}
+
 } // namespace
 
-void PolygonSpans(const std::vector<std::vector<PointD>>& contours, bool winding, const Rect& limit,
-                  Spans& out) {
-    std::vector<Edge> edges;
+void CollectEdges(const std::vector<std::vector<PointD>>& contours, const Rect& limit,
+                  std::vector<Edge>& edges) {
+    edges.clear();
     for (const auto& c : contours) {
         const size_t n = c.size();
         if (n < 2)
@@ -147,6 +165,9 @@ void PolygonSpans(const std::vector<std::vector<PointD>>& contours, bool winding
             edges.push_back({a.x, a.y, b.x, b.y, dir, first, last});
         }
     }
+}
+
+void PolygonSpansPlain(std::vector<Edge>& edges, bool winding, const Rect& limit, Spans& out) {
     if (edges.empty())
         return;
     std::sort(edges.begin(), edges.end(),
@@ -168,19 +189,11 @@ void PolygonSpans(const std::vector<std::vector<PointD>>& contours, bool winding
                 active.pop_back();
                 continue;
             }
-            const double x = e.x0 + (e.x1 - e.x0) * (y - e.y0) / (e.y1 - e.y0);
-            xs.push_back({x, e.dir});
+            xs.push_back({EdgeX(e, y), e.dir});
             ++k;
         }
         std::sort(xs.begin(), xs.end());
-        auto emit = [&](double a, double b) {
-            const double ca = std::ceil(a), cb = std::ceil(b);
-            const auto x0 =
-                static_cast<int32_t>(std::clamp(ca, double(limit.left), double(limit.right)));
-            const auto x1 =
-                static_cast<int32_t>(std::clamp(cb, double(limit.left), double(limit.right)));
-            out.Add(y, x0, x1);
-        };
+        auto emit = [&](double a, double b) { out.Add(y, Column(a, limit), Column(b, limit)); };
         if (!winding) {
             for (size_t k = 0; k + 1 < xs.size(); k += 2)
                 emit(xs[k].first, xs[k + 1].first);
@@ -196,6 +209,23 @@ void PolygonSpans(const std::vector<std::vector<PointD>>& contours, bool winding
         if (y >= limit.bottom)
             break;
     }
+}
+
+void PolygonSpans(const std::vector<std::vector<PointD>>& contours, bool winding, const Rect& limit,
+                  Spans& out) {
+    // The edges live on from one polygon to the next, as the sweep's buffers do.
+    static thread_local std::vector<Edge> kept;
+    std::vector<Edge>& edges = kept;
+    CollectEdges(contours, limit, edges);
+    if (edges.empty())
+        return;
+    const uint32_t choice = FillChoice();
+    if (choice == 2 || (choice == 0 && SweepIsCheaper(edges, limit)))
+        PolygonSpansSweep(edges, winding, limit, out);
+    else
+        PolygonSpansPlain(edges, winding, limit, out);
+    if (edges.capacity() * sizeof(Edge) > (size_t{16} << 20))
+        std::vector<Edge>().swap(edges);
 }
 
 std::vector<PointD> EllipseContour(double cx, double cy, double rx, double ry) {
