@@ -2,7 +2,9 @@
 // arbitrary bytes read from memory.
 //
 // Inputs that do not sniff as the target's format are skipped (the seeds carry the
-// signature). Every row is read in bands of 16 under small size limits, and what must
+// signature). The rows are asked for in display order (DaskoOrient, as the import
+// filter asks for them), so a stated orientation turns the picture. Every row is read
+// in bands of 16 under small size limits, and what must
 // hold whatever the input holds is checked: a consistent description, every index
 // inside the palette, every row delivered once and then the end reported, a failure
 // that repeats, a failed open that leaves no reader, and no global memory block left
@@ -76,6 +78,9 @@ inline int ReadPicture(const uint8_t* data, size_t size, DaskoFormat format,
     DaskoReader* reader = nullptr;
     DaskoPictureInfo info{};
     if (DaskoOpenMemory(data, size, &limits, &reader, &info) == DASKO_OK) {
+        CheckInfo(info, limits, format, fullPalettes);
+        Check(info.orientation <= 8);
+        Check(DaskoOrient(reader, &info) == DASKO_OK && info.orientation <= 1);
         CheckInfo(info, limits, format, fullPalettes);
         ReadAll(reader, info);
         DaskoClose(reader);

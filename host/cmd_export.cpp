@@ -268,6 +268,7 @@ int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o,
         return Fail("the source path is too long");
     }
     VxSetProgressDisplay(o.quiet ? FALSE : TRUE);
+    VxSetImportFlags(o.keepOrientation ? VX_IMPORT_KEEP_ORIENTATION : 0);
     VxSetMemoryLimit(o.memoryLimit);
     if (Interrupted()) {
         return Stopped("before the export began");

@@ -201,6 +201,11 @@ constexpr Row kExportRows[] = {
      }},
     {"--memory-limit", "BYTES[K|M|G]", "the most memory decoding the source may take (default 1G)",
      [](ExportOptions& o, const std::string& s) { return ParseMemoryLimit(s, o.memoryLimit); }},
+    {"--no-auto-orient", nullptr, "keep the source's rows as stored, ignoring its EXIF orientation",
+     [](ExportOptions& o, const std::string&) {
+         o.keepOrientation = true;
+         return std::string();
+     }},
     {"--quiet", nullptr, "no progress display and no note about the size",
      [](ExportOptions& o, const std::string&) {
          o.quiet = true;

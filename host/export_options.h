@@ -22,8 +22,9 @@ struct ExportOptions {
     double widthInches = 0, heightInches = 0;         // with sizeMode 3
     bool vector = false, save = false, quiet = false; // vector: also for metafile sources
     bool pixels = false;                              // --pixels gave the resolution and size
-    bool help = false;        // --help: show the command's help, do nothing else
-    uint64_t memoryLimit = 0; // --memory-limit in bytes; 0: the default budget
+    bool help = false;            // --help: show the command's help, do nothing else
+    uint64_t memoryLimit = 0;     // --memory-limit in bytes; 0: the default budget
+    bool keepOrientation = false; // --no-auto-orient: the source's rows as stored
 };
 
 // Escape 9's colour format values, escape 18/19's mode values and escape 10's.

@@ -14,6 +14,10 @@
 //                  (vector_path.h).
 // The chained driver is freed after DD_CLOSE. The detail of a failure at open is the
 // source path and what went wrong.
+//
+// A raster picture with an EXIF orientation other than 1 reaches either driver
+// upright (the reader delivers its rows in display order, DaskoOrient), unless the
+// host asked to keep the stored order.
 #include "import.h"
 
 #include <cstring>
@@ -92,7 +96,12 @@ int32_t FailOpen(DriverLink& link, int32_t code, const char* detail) {
 
 } // namespace
 
-int32_t RunImport(const char* outputPath, qv::ImportRequest* request) {
+ImportOptions ImportOptionsFromFlags(uint32_t flags) {
+    return ImportOptions{(flags & VX_IMPORT_KEEP_ORIENTATION) == 0};
+}
+
+int32_t RunImport(const char* outputPath, qv::ImportRequest* request,
+                  const ImportOptions& options) {
     if (request == nullptr || request->status == nullptr) {
         return kErrBadRequest;
     }
@@ -118,6 +127,9 @@ int32_t RunImport(const char* outputPath, qv::ImportRequest* request) {
     } else {
         const DaskoLimits limits = ImportLimits(request->exportSetup, kMaxRasterSide);
         res = DaskoOpenFile(source, &limits, &hold.reader, &info);
+        if (res == DASKO_OK && options.autoOrient) {
+            res = DaskoOrient(hold.reader, &info);
+        }
         JoinDetail(why, hold.reader != nullptr ? DaskoReaderMessage(hold.reader) : info.detail,
                    nullptr);
     }

@@ -26,10 +26,21 @@ static_assert(kErrSourceFirst + DASKO_ERR_ARGUMENT == kErrBadRequest);
 // holds both in 16 bits.
 inline constexpr uint32_t kMaxRasterSide = 65535;
 
+// What the host asked of this import beyond the request's source path. ImportFile
+// fills it from the support library's import flags (VxImportFlags), which the host
+// sets beside the request text (VxSetImportFlags); see ImportOptionsFromFlags.
+struct ImportOptions {
+    bool autoOrient; // turn a raster picture upright as its EXIF orientation says
+};
+
+// flags: VX_IMPORT_* bits of vornex32.h. Unknown bits are ignored.
+ImportOptions ImportOptionsFromFlags(uint32_t flags);
+
 // outputPath: the export's output path ("" or null: memory or the host's callback);
-// request: the export job's request. Returns 0 or the code reported through the
-// status context (6009 unreported when there is no StatusRecord to report to).
-int32_t RunImport(const char* outputPath, qv::ImportRequest* request);
+// request: the export job's request; options: as above. Returns 0 or the code
+// reported through the status context (6009 unreported when there is no
+// StatusRecord to report to).
+int32_t RunImport(const char* outputPath, qv::ImportRequest* request, const ImportOptions& options);
 
 // The import filter's own module handle (from its entry-point notification).
 HINSTANCE ImportModule();

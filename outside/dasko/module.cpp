@@ -4,6 +4,7 @@
 #include "import.h"
 #include "platform/dasko.h"
 #include "platform/win32.h"
+#include "vornex32/vornex32.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ W32_EXPORT int32_t WINAPI DestroySetup(HGLOBAL setup) {
 W32_EXPORT int32_t WINAPI ImportFile(uint32_t /*reserved*/, LPCSTR /*text1*/, LPCSTR outputPath,
                                      LPCSTR /*text2*/, qv::ImportRequest* request) {
     try {
-        return dasko::RunImport(outputPath, request);
+        return dasko::RunImport(outputPath, request,
+                                dasko::ImportOptionsFromFlags(VxImportFlags()));
     } catch (...) {
         return dasko::kErrNoMemory; // an allocation is the only thing that can throw here
     }

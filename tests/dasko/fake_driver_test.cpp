@@ -339,6 +339,43 @@ TEST(DaskoFake, RgbPictureInOrderAndUpright) {
     }
 }
 
+// A JPEG whose EXIF block says "turn clockwise" (orientation 6, 24 x 16 stored, 300 per
+// inch) arrives upright, 16 x 24, in one band whose pixel (x, y) is the stored pixel
+// (y, 15 - x); the host's import flags can keep the stored order.
+TEST(DaskoFake, ExifOrientationTurnsThePictureUnlessTheHostKeepsTheStoredOrder) {
+    const std::string src = QORVU_SOURCE_DIR "/tests/data/jpeg/orientation_6.jpg";
+    Dasko d;
+    std::vector<uint8_t> stored, turned;
+    for (const uint32_t flags : {VX_IMPORT_KEEP_ORIENTATION, 0u}) {
+        SCOPED_TRACE(flags);
+        const uint32_t w = flags != 0 ? 24 : 16, h = flags != 0 ? 16 : 24;
+        VxSetImportFlags(flags);
+        ASSERT_EQ(RunImport(d, src), 0);
+        const Call* begin = Find(kControl, 0);
+        EXPECT_EQ(At<uint32_t>(begin, 28), w);
+        EXPECT_EQ(At<uint32_t>(begin, 32), h);
+        EXPECT_EQ(At<double>(Find(kExtent), 40), double(w - 1));
+        EXPECT_EQ(At<double>(Find(kExtent), 48), double(h - 1));
+        EXPECT_EQ(At<double>(Find(kUnits), 24), 25.4 / 300);
+        const Call* band = Find(kBand, 0);
+        ASSERT_NE(band, nullptr);
+        EXPECT_EQ(At<uint32_t>(band, 88), w);
+        EXPECT_EQ(At<uint32_t>(band, 92), h);
+        (flags != 0 ? stored : turned) = band->pixels;
+    }
+    VxSetImportFlags(0);
+    const size_t storedRow = RowBytes(24, 24), turnedRow = RowBytes(16, 24);
+    ASSERT_EQ(stored.size(), storedRow * 16);
+    ASSERT_EQ(turned.size(), turnedRow * 24);
+    for (uint32_t y = 0; y < 24; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            const uint8_t* t = &turned[y * turnedRow + 3 * x];
+            const uint8_t* o = &stored[(15 - x) * storedRow + 3 * y];
+            ASSERT_TRUE(std::equal(t, t + 3, o)) << x << "," << y;
+        }
+    }
+}
+
 TEST(DaskoFake, WideRowsMakeSmallerBands) {
     Dasko d;
     Scratch s;

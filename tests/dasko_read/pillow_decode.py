@@ -2,7 +2,9 @@
 """Decodes pictures with Pillow into the form the picture readers promise, for the
 reader tests to compare with.
 
-Usage: pillow_decode.py OUTDIR FILE...
+Usage: pillow_decode.py [--upright] OUTDIR FILE...
+With --upright each picture is first turned as its EXIF orientation says
+(ImageOps.exif_transpose).
 For the n-th FILE (from 0) it writes OUTDIR/n.raw, or OUTDIR/n.err when Pillow cannot
 decode it. A .raw file holds, little-endian:
   u32 width, u32 height, u32 indexed (1 when Pillow keeps palette indices and the
@@ -15,7 +17,7 @@ import struct
 import sys
 
 import numpy as np
-from PIL import Image
+from PIL import Image, ImageOps
 
 Image.MAX_IMAGE_PIXELS = None
 
@@ -43,11 +45,16 @@ def expected(im):
 
 
 def main():
-    outdir = sys.argv[1]
-    for n, path in enumerate(sys.argv[2:]):
+    args = sys.argv[1:]
+    upright = args[0] == "--upright"
+    if upright:
+        args = args[1:]
+    outdir = args[0]
+    for n, path in enumerate(args[1:]):
         try:
-            with Image.open(path) as im:
-                im.seek(0)
+            with Image.open(path) as opened:
+                opened.seek(0)
+                im = ImageOps.exif_transpose(opened) if upright else opened
                 box = (0, 0) + im.size
                 if im.format == "GIF" and im.tile:
                     box = im.tile[0][1]

@@ -86,14 +86,20 @@ struct Decoded {
     std::vector<uint8_t> rgb;  // width * height * 3
 };
 
-// Reads the whole picture, `band` rows a call.
+// Reads the whole picture, `band` rows a call; with `upright`, in display order
+// (DaskoOrient).
 inline Decoded DecodeFile(const std::string& path, uint32_t band = 7,
-                          const DaskoLimits* limits = nullptr) {
+                          const DaskoLimits* limits = nullptr, bool upright = false) {
     Decoded d;
     DaskoReader* reader = nullptr;
     d.result = DaskoOpenFile(path.c_str(), limits, &reader, &d.info);
     if (d.result != DASKO_OK) {
         d.message = d.info.detail;
+        return d;
+    }
+    if (upright && (d.result = DaskoOrient(reader, &d.info)) != DASKO_OK) {
+        d.message = DaskoReaderMessage(reader);
+        DaskoClose(reader);
         return d;
     }
     const size_t rowBytes = d.info.rowBytes;
@@ -133,13 +139,14 @@ struct Reference {
     std::vector<uint8_t> rgb, indices;
 };
 
-// Decodes every file with Pillow in one run of the helper.
-inline std::vector<Reference> PillowDecode(const std::vector<std::string>& files) {
+// Decodes every file with Pillow in one run of the helper; with `upright`, each
+// turned as its EXIF orientation says.
+inline std::vector<Reference> PillowDecode(const std::vector<std::string>& files,
+                                           bool upright = false) {
     std::vector<Reference> refs(files.size());
     ScratchDir dir;
-    std::string cmd = "/usr/bin/python3 '" QORVU_SOURCE_DIR
-                      "/tests/dasko_read/pillow_decode.py' '" +
-                      dir.path.string() + "'";
+    std::string cmd = "/usr/bin/python3 '" QORVU_SOURCE_DIR "/tests/dasko_read/pillow_decode.py' " +
+                      std::string(upright ? "--upright '" : "'") + dir.path.string() + "'";
     for (const auto& f : files) {
         cmd += " '" + f + "'";
     }

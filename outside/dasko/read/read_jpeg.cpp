@@ -8,13 +8,15 @@
 //  - The end of the data before the last row is an error (a truncated file is
 //    reported, not padded with gray). Warnings about extraneous bytes are ignored.
 //  - JFIF density: unit 1 is dots per inch, 2 dots per centimetre; unit 0 (a pixel
-//    shape only) and zero densities give no resolution.
+//    shape only) and zero densities give no resolution. Without one, the EXIF
+//    block's resolution counts; its orientation is passed on (exif.h).
 //  - Rows stream straight from the decompressor; only CMYK needs a row of its own.
 //    A progressive or multi-scan file keeps its coefficients, which count against
 //    the memory budget with the decoded picture (jpeg_budget.cpp); libjpeg may use
 //    no more than the budget either. Over the budget, the decoder's own scaling
 //    gives a smaller picture when the caller allows one.
 #include "convert.h"
+#include "exif.h"
 #include "jpeg_budget.h"
 #include "reader_internal.h"
 
@@ -134,6 +136,7 @@ DaskoResult JpegOpen(Reader& r) {
     s->src.mgr.resync_to_restart = jpeg_resync_to_restart;
     s->src.mgr.term_source = TermSource;
     s->cinfo.src = &s->src.mgr;
+    jpeg_save_markers(&s->cinfo, JPEG_APP0 + 1, 0xFFFF); // EXIF (at most one segment's 64 KiB)
     jpeg_read_header(&s->cinfo, TRUE);
 
     DaskoPictureInfo& info = r.info;
@@ -161,6 +164,7 @@ DaskoResult JpegOpen(Reader& r) {
         break;
     }
     SetResolution(s->cinfo, info);
+    ApplyJpegExif(s->cinfo, info);
     res = FitJpegToBudget(r, s->cinfo, s->cmyk);
     if (res != DASKO_OK) {
         return res;

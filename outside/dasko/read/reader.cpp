@@ -53,6 +53,7 @@ void FreeReader(Reader* r) {
         r->ops->close(*r);
     }
     BlockFree(r->state);
+    BlockFree(r->turn.picture);
     if (r->in.file != nullptr) {
         std::fclose(r->in.file);
     }
@@ -175,20 +176,22 @@ extern "C" DaskoResult DaskoReadRows(DaskoReader* reader, uint8_t* buffer, size_
     if (delivered != nullptr) {
         *delivered = 0;
     }
-    if (reader == nullptr || buffer == nullptr || rows == 0 || stride < reader->info.rowBytes) {
+    if (reader == nullptr || buffer == nullptr || rows == 0 ||
+        stride < DeliveredRowBytes(*reader)) {
         return DASKO_ERR_ARGUMENT;
     }
     if (reader->failure != DASKO_OK) {
         return reader->failure;
     }
-    uint32_t left = reader->info.height - reader->nextRow;
+    uint32_t left = DeliveredHeight(*reader) - reader->nextRow;
     if (left == 0) {
         return DASKO_ERR_PAST_END;
     }
     uint32_t n = rows < left ? rows : left;
     DaskoResult res = DASKO_ERR_NO_MEMORY;
     try {
-        res = reader->ops->rows(*reader, buffer, stride, n);
+        res = reader->turn.orientation != 0 ? TurnedRows(*reader, buffer, stride, n)
+                                            : reader->ops->rows(*reader, buffer, stride, n);
     } catch (...) {
         res = DASKO_ERR_NO_MEMORY;
     }

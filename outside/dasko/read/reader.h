@@ -99,6 +99,9 @@ typedef struct DaskoPictureInfo {
     uint32_t hasResolution;   /* 1 when xDpi and yDpi hold the file's resolution */
     double xDpi;              /* pixels per inch across, > 0 when hasResolution */
     double yDpi;              /* pixels per inch down, > 0 when hasResolution */
+    uint32_t orientation;     /* EXIF orientation 1..8 the file states (JPEG); 0 when none,
+                                 or a value outside 1..8. Rows come as stored until
+                                 DaskoOrient */
     uint8_t palette[256 * 3]; /* red, green, blue; entries from paletteSize on: no meaning */
     char detail[160];         /* after a failed open: what went wrong, "" when nothing more */
 } DaskoPictureInfo;
@@ -142,6 +145,19 @@ DaskoResult DaskoOpenMemory(const void* data, size_t size, const DaskoLimits* li
  * last row gives DASKO_ERR_PAST_END. */
 DaskoResult DaskoReadRows(DaskoReader* reader, uint8_t* buffer, size_t stride, uint32_t rows,
                           uint32_t* delivered);
+
+/* From now on the rows come in display order: turned and mirrored as the picture's
+ * orientation says (2..8; 0 and 1 leave the reader as it is).
+ *   reader: an open reader from which no rows have been read yet (in/out)
+ *   info: its description (in/out): becomes the displayed picture's (width and
+ *         height, rowBytes, xDpi and yDpi swapped for 5..8) with orientation 1
+ * Orientation 2 mirrors each row as it streams. The others read the whole picture
+ * at the first DaskoReadRows into one block of the picture's size (width * height *
+ * pixel bytes, which the open's size limits bound); a failed allocation is then
+ * that call's DASKO_ERR_NO_MEMORY. That block counts against the memory budget with
+ * the picture: DASKO_ERR_BUDGET when both do not fit limits.maxBytes. DASKO_ERR_ARGUMENT
+ * when rows have been read. */
+DaskoResult DaskoOrient(DaskoReader* reader, DaskoPictureInfo* info);
 
 /* The detail of the reader's last failure (the library's message when there is
  * one), or "" when none; valid until the next call on the reader. */

@@ -62,6 +62,16 @@ bool AddSize(uint64_t a, uint64_t b, uint64_t* out);
 
 struct FormatOps;
 
+// Rows in display order (orient.cpp), set up by DaskoOrient. The format reader keeps
+// reading the stored picture described by Reader::info; the common layer delivers
+// rows of this geometry.
+struct Turn {
+    uint32_t orientation;                         // 2..8 while rows are turned, else 0
+    uint32_t width, height, rowBytes, pixelBytes; // the displayed picture
+    Block picture;                                // orientations 3..8: the displayed picture
+    bool read;                                    // picture holds every row
+};
+
 struct Reader {
     HGLOBAL self;
     Input in;
@@ -72,7 +82,20 @@ struct Reader {
     uint32_t nextRow;    // the next row to deliver
     DaskoResult failure; // DASKO_OK until a read fails; then sticky
     char message[256];
+    Turn turn;
 };
+
+// The height and row bytes of the rows the reader delivers.
+inline uint32_t DeliveredHeight(const Reader& r) {
+    return r.turn.orientation != 0 ? r.turn.height : r.info.height;
+}
+inline uint32_t DeliveredRowBytes(const Reader& r) {
+    return r.turn.orientation != 0 ? r.turn.rowBytes : r.info.rowBytes;
+}
+
+// Delivers `rows` display rows from r.nextRow on (orient.cpp); the common layer
+// clips the request as for a format's rows handler.
+DaskoResult TurnedRows(Reader& r, uint8_t* buffer, size_t stride, uint32_t rows);
 
 struct FormatOps {
     DaskoFormat format;

@@ -155,7 +155,8 @@ VX_EXPORT void VxPathFileName(LPSTR out, LPCSTR path);
  * (a pipe, a file) it writes nothing.
  *
  * The host side sets what the export reads: the request text (the source picture's
- * path, VxSetRequestText), the host flag (VxSetHostFlag) and a stop request
+ * path, VxSetRequestText), the host flag (VxSetHostFlag), the import flags
+ * (VxSetImportFlags) and a stop request
  * (VxRequestStop); after the export it reads the text of the result code
  * (VxResultText) and the detail text that came with the first error
  * (VxStatusDetail). */
@@ -218,6 +219,9 @@ VX_EXPORT int32_t VxSetupQuery(HGLOBAL setup, int32_t code, int32_t size, LPVOID
 VX_EXPORT void VxFillRequestText(LPSTR buffer);
 /* The host flag (0 or 1), 0 until the host sets it. */
 VX_EXPORT BOOL VxHostFlag(void);
+/* The import flags (VX_IMPORT_* bits) that the host set, 0 until it sets them. The
+ * import filter reads them once per import. */
+VX_EXPORT uint32_t VxImportFlags(void);
 /* Nonzero once a stop was requested in the current (or the last) status context:
  * by an interrupt or by VxRequestStop. The import filter asks it between rows. */
 VX_EXPORT BOOL VxCancelRequested(void);
@@ -228,6 +232,12 @@ VX_EXPORT BOOL VxCancelRequested(void);
 VX_EXPORT BOOL VxSetRequestText(LPCSTR text);
 /* flag: nonzero for yes. */
 VX_EXPORT void VxSetHostFlag(BOOL flag);
+/* What the import filter does with the source beyond reading it; bits:
+ *   VX_IMPORT_KEEP_ORIENTATION  rows in the order the file stores them: a picture's
+ *                               EXIF orientation is not applied
+ * Other bits are kept and mean nothing yet. They stay until the host sets others. */
+#define VX_IMPORT_KEEP_ORIENTATION 0x1u
+VX_EXPORT void VxSetImportFlags(uint32_t flags);
 /* Asks the running export to stop, as the first interrupt does. Async-signal-safe and
  * callable from any thread. */
 VX_EXPORT void VxRequestStop(void);
