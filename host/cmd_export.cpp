@@ -258,7 +258,7 @@ int ExportWithSetup(const FilterProcs& p, HGLOBAL setup, const ExportOptions& o,
     }
     SourceFacts facts;
     if (!StartsAsMetafile(source)) {
-        ProbeSource(ExecutableFolder(), source, facts);
+        ProbeSource(ModuleFolder(), source, facts);
     }
     if (Interrupted()) {
         return Stopped("before the export began");

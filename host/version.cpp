@@ -66,7 +66,7 @@ int PrintVersion() {
     }
     std::printf("%s %s (file version %s), driver version %s\n", kFilterFile, QORVU_VERSION,
                 FilterFileVersion(filter).c_str(), DriverVersion(filter).c_str());
-    const HMODULE importer = LoadLibraryA((ExecutableFolder() + kImportFilterFile).c_str());
+    const HMODULE importer = LoadLibraryA((ModuleFolder() + kImportFilterFile).c_str());
     std::printf("%s %s%s\n", kImportFilterFile, QORVU_VERSION,
                 importer == 0 ? " (cannot be loaded)" : "");
     std::printf("libw32.so %s, libvornex32.so %s\n", QORVU_VERSION, QORVU_VERSION);
