@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "w32/gdi.h"
+#include "platform/win32.h"
 
 namespace host {
 

@@ -1,5 +1,6 @@
 // export_paths.cpp: classifying the output, opening a direct one, the system's
-// reasons for failures, and spooling standard input.
+// reasons for failures, and spooling standard input, on POSIX systems
+// (export_paths_windows.cpp on Windows).
 #include "host/export_paths.h"
 
 #include "host/export_interrupt.h"
@@ -11,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstring>
 
 namespace host {
@@ -191,24 +191,6 @@ bool PrepareSourceFile(const std::string& given, std::string& path, bool& spoole
         return true;
     }
     return Spool(STDIN_FILENO, "standard input", path, spooled, reason, interrupted);
-}
-
-bool StartsAsMetafile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    uint8_t head[6] = {};
-    const ssize_t n = read(fd, head, sizeof head);
-    close(fd);
-    if (n < 6) {
-        return false;
-    }
-    // The placeable header's key, or a plain header: type 1 or 2, nine 16-bit words.
-    const bool placeable = head[0] == 0xD7 && head[1] == 0xCD && head[2] == 0xC6 && head[3] == 0x9A;
-    const bool plain = (head[0] == 1 || head[0] == 2) && head[1] == 0 && head[2] == 9 &&
-                       head[3] == 0 && head[4] == 0 && (head[5] == 1 || head[5] == 3);
-    return placeable || plain;
 }
 
 } // namespace host

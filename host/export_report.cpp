@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "host/host.h"
-#include "w32/gdi.h"
+#include "platform/win32.h"
 
 namespace host {
 namespace {

@@ -72,6 +72,10 @@ bool KnownCommand(const std::string& command);
 
 // --version: the host's, the filter's and the libraries' versions, on stdout.
 int PrintVersion();
+// The lines of --version after the modules' own (version_linux.cpp, version_windows.cpp):
+// the support libraries the modules run on, and the shared libraries worth naming that
+// are loaded into the process, each by the file really loaded.
+void PrintRuntimeVersions();
 
 // A device context of the default printer, its name in name ("" when none is set);
 // 0 when there is none or it cannot be opened.

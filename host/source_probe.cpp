@@ -12,8 +12,8 @@
 
 #include "host/host.h"
 #include "platform/driver_protocol.h"
+#include "platform/win32.h"
 #include "vornex32/vornex32.h"
-#include "w32/w32.h"
 
 namespace host {
 namespace {
@@ -98,9 +98,9 @@ bool ProbeSource(const std::string& folder, const std::string& source, SourceFac
     if (module == 0) {
         return false;
     }
-    const auto create = reinterpret_cast<CreateProc>(GetProcAddress(module, "CreateSetup"));
-    const auto import = reinterpret_cast<ImportProc>(GetProcAddress(module, "ImportFile"));
-    const auto destroy = reinterpret_cast<DestroyProc>(GetProcAddress(module, "DestroySetup"));
+    const auto create = qv::ProcAddress<CreateProc>(module, "CreateSetup");
+    const auto import = qv::ProcAddress<ImportProc>(module, "ImportFile");
+    const auto destroy = qv::ProcAddress<DestroyProc>(module, "DestroySetup");
     bool ok = false;
     if (create != nullptr && import != nullptr && destroy != nullptr) {
         char text[MAX_PATH] = {};

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Ctrl-C in the Windows host: a SIGINT to `wine qorvu.exe export` in the middle of
 a 24-megapixel export reaches the console control handler of the export's status
-context and ends the export with status 1 and result 901, leaving neither the
+context and ends the export with status 130 and result 901, leaving neither the
 output file nor anything else in its folder.
 """
 import argparse
@@ -51,7 +51,7 @@ def main():
             continue
         left = os.listdir(out_dir)
         print(f"SIGINT after {delay} s: status {p.returncode}, left {left}, [{err}]")
-        if p.returncode != 1 or not re.search(r"\(901\): \S", err) or left:
+        if p.returncode != 130 or not re.search(r"\(901\): \S", err) or left:
             print("FAIL: Ctrl-C during an export")
             return 1
         return 0
