@@ -32,7 +32,7 @@ def main():
     os.makedirs(os.path.join(work, "folder"))
     failures = []
 
-    def run(argv, stdin=None):
+    def run(argv, stdin=subprocess.DEVNULL):
         return subprocess.run(["wine", args.windows_qorvu] + argv, env=env, cwd=work,
                               stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=120)
