@@ -25,7 +25,7 @@ def main():
     # The host spools into the prefix user's temporary folder (wine takes it from the
     # prefix, not from the environment): the copies there before and after the runs.
     env = dict(os.environ)
-    pattern = os.path.join(env.get("WINEPREFIX", ""), "drive_c", "users", "*", "**", "qvs*.tmp")
+    pattern = os.path.join(env.get("WINEPREFIX", ""), "drive_c", "users", "*", "**", ".qv-stdin-*.tmp")
     before = set(glob.glob(pattern, recursive=True))
     src = os.path.join(work, "shapes.wmf")
     shutil.copy(os.path.join(args.data, "wmf", "shapes.wmf"), src)
