@@ -48,6 +48,13 @@ std::string FolderOf(const std::string& path) {
                                       : path.substr(0, slash);
 }
 
+// The user's temporary folder (GetTempPathA); "" when it cannot be had.
+std::string TemporaryFolder() {
+    char temp[MAX_PATH] = {};
+    const DWORD n = GetTempPathA(MAX_PATH, temp);
+    return n != 0 && n < MAX_PATH ? std::string(temp) : std::string();
+}
+
 // One attempt: "" saved, "changed" the file changed under it, else the reason.
 std::string Attempt(const std::string& target, const SettingsWriter& write) {
     std::string before;
@@ -95,10 +102,14 @@ std::string SaveSettings(const std::string& file, const SettingsWriter& write) {
                           : "the settings could not be saved to " + file + ": " + reason;
 }
 
+std::string NewScratchFile(const std::string& folder, const char* owner) {
+    const std::string dir = folder.empty() ? TemporaryFolder() : folder;
+    return dir.empty() ? std::string() : CreateScratchFile(dir, owner);
+}
+
 void SweepTemporaryFolder() {
-    char temp[MAX_PATH] = {};
-    const DWORD n = GetTempPathA(MAX_PATH, temp);
-    if (n != 0 && n < MAX_PATH) {
+    const std::string temp = TemporaryFolder();
+    if (!temp.empty()) {
         SweepFolder(temp);
     }
 }

@@ -36,7 +36,11 @@ DWORD ReadFailure(const std::string& path);
 // ERROR_ACCESS_DENIED for why it could not.
 DWORD WriteWhole(const std::string& path, const std::string& bytes);
 
-// Why NewScratchFile failed, called right after it: ERROR_DISK_FULL or
+// A new, empty scratch file of the given owner in folder, which it sweeps first
+// unless this process already did; "" on failure.
+std::string CreateScratchFile(const std::string& folder, const char* owner);
+
+// Why CreateScratchFile failed, called right after it: ERROR_DISK_FULL or
 // ERROR_ACCESS_DENIED.
 DWORD ScratchFailure();
 

@@ -4,22 +4,13 @@
 
 #include <cerrno>
 
-#include "host/profile_save.h"
 #include "host/save_files.h"
 #include "w32/scratch.h"
 
 namespace host {
 
-std::string NewScratchFile(const std::string& folder, const char* owner) {
+std::string CreateScratchFile(const std::string& folder, const char* owner) {
     std::string dir = folder;
-    if (dir.empty()) {
-        char temp[MAX_PATH] = {};
-        const DWORD n = GetTempPathA(MAX_PATH, temp);
-        if (n == 0 || n >= MAX_PATH) {
-            return {};
-        }
-        dir = temp;
-    }
     while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) {
         dir.pop_back();
     }

@@ -24,7 +24,6 @@
 #include <cstring>
 #include <vector>
 
-#include "host/profile_save.h"
 #include "host/save_files.h"
 
 namespace host {
@@ -161,17 +160,8 @@ void SweepFolder(const std::string& folder) {
     FindClose(search);
 }
 
-std::string NewScratchFile(const std::string& folder, const char* owner) {
-    std::string dir = folder;
-    if (dir.empty()) {
-        char temp[MAX_PATH] = {};
-        const DWORD n = GetTempPathA(MAX_PATH, temp);
-        if (n == 0 || n >= MAX_PATH) {
-            return {};
-        }
-        dir = temp;
-    }
-    dir = WithoutTrailingSeparator(dir);
+std::string CreateScratchFile(const std::string& folder, const char* owner) {
+    const std::string dir = WithoutTrailingSeparator(folder);
     if (!ValidOwner(owner)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return {};

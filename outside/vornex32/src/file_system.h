@@ -11,6 +11,9 @@
 
 namespace vx {
 
+// The platform's path separator: HostPath turns both '/' and '\' into it.
+extern const char kSeparator;
+
 // The destination path names, held by its canonical name (POSIX: the folder through
 // realpath, a symbolic link followed to the file it names; Windows: the full path).
 // False for a path that names no file (empty, ends in a separator, "." or ".."), or

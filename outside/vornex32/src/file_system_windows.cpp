@@ -57,16 +57,7 @@ HANDLE CreateTemporary(Stream& s) {
 
 } // namespace
 
-bool HostPath(const char* path, char (&out)[kPathBytes]) {
-    size_t n = path == nullptr ? 0 : std::strlen(path);
-    if (n == 0 || n >= kPathBytes) {
-        return false;
-    }
-    for (size_t i = 0; i <= n; ++i) {
-        out[i] = path[i] == '/' ? '\\' : path[i];
-    }
-    return true;
-}
+const char kSeparator = '\\';
 
 bool Canonical(const char* path, char (&out)[kPathBytes]) {
     char host[kPathBytes];

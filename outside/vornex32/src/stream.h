@@ -67,7 +67,7 @@ Stream* TableTake(VXSTREAM handle);
 Stream* TableSlot(size_t index);
 size_t TableCapacity();
 
-// ---- stream_file.cpp (HostPath: file_system_*.cpp) ---------------------------------
+// ---- stream_file.cpp ---------------------------------------------------------------
 // Host spelling of a path: every '\' becomes '/' (Windows: every '/' becomes '\').
 // False when it does not fit.
 bool HostPath(const char* path, char (&out)[kPathBytes]);

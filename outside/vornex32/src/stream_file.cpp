@@ -18,12 +18,24 @@
 //   the stream discarded: its close then removes its temporary file instead of
 //   bringing the abandoned output back.
 #include <cerrno>
+#include <cstring>
 
 #include "file_system.h"
 #include "status.h"
 #include "stream.h"
 
 namespace vx {
+
+bool HostPath(const char* path, char (&out)[kPathBytes]) {
+    size_t n = path == nullptr ? 0 : std::strlen(path);
+    if (n == 0 || n >= kPathBytes) {
+        return false;
+    }
+    for (size_t i = 0; i <= n; ++i) {
+        out[i] = path[i] == '/' || path[i] == '\\' ? kSeparator : path[i];
+    }
+    return true;
+}
 
 bool FileOpenRead(Stream& s, const char* path) {
     char host[kPathBytes];
