@@ -30,11 +30,13 @@ def main():
     os.makedirs(args.work)
     work = args.work
     env = dict(os.environ)
-    pattern = os.path.join(env.get("WINEPREFIX", ""), "drive_c", "users", "*", "**",
-                           ".qv-stdin-*.tmp")
+    # Not a recursive search: the user's folders may link back to a folder above.
+    users = os.path.join(env.get("WINEPREFIX", ""), "drive_c", "users", "*")
+    patterns = [os.path.join(users, "Temp", ".qv-stdin-*.tmp"),
+                os.path.join(users, "AppData", "Local", "Temp", ".qv-stdin-*.tmp")]
 
     def copies():
-        return set(glob.glob(pattern, recursive=True))
+        return {name for p in patterns for name in glob.glob(p)}
 
     source = os.path.join(work, "s.ppm")
     Image.fromarray(np.random.default_rng(3).integers(0, 256, (30, 40, 3),
