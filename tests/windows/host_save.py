@@ -14,6 +14,7 @@ import shutil
 import stat
 import subprocess
 import sys
+import tempfile
 
 import numpy as np
 from PIL import Image
@@ -71,11 +72,17 @@ class Hosts:
             path = os.path.abspath
         names = {"INI": path(ini), "SOURCE": path(source), "OUTPUT": path(output)}
         argv = [names.get(a, a) for a in argv]
-        r = subprocess.run(cmd + argv, env=self.env, cwd=self.work, stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=120)
-        err = r.stderr.decode(errors="replace").replace("\r\n", "\n").strip()
-        out = r.stdout.replace(b"\r\n", b"\n").replace(names["INI"].encode(), b"PATH")
-        return r.returncode, err.replace(names["INI"], "PATH"), out
+        # Files, not pipes: the wine server that the run starts inherits them and
+        # would hold a pipe open for seconds after the program has ended.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            r = subprocess.run(cmd + argv, env=self.env, cwd=self.work, stdin=subprocess.DEVNULL,
+                               stdout=out, stderr=err, timeout=120)
+            out.seek(0)
+            err.seek(0)
+            stdout, stderr = out.read(), err.read()
+        stderr = stderr.decode(errors="replace").replace("\r\n", "\n").strip()
+        stdout = stdout.replace(b"\r\n", b"\n").replace(names["INI"].encode(), b"PATH")
+        return r.returncode, stderr.replace(names["INI"], "PATH"), stdout
 
 
 def main():
