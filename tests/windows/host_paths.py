@@ -11,6 +11,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 
 def main():
@@ -39,10 +40,16 @@ def main():
     os.makedirs(os.path.join(work, "folder"))
     failures = []
 
-    def run(argv, stdin=subprocess.DEVNULL):
-        return subprocess.run(["wine", args.windows_qorvu] + argv, env=env, cwd=work,
-                              stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=120)
+    def run(argv, stdin=subprocess.DEVNULL, data=None):
+        # Output into files, not pipes: the wine server that a run starts inherits them
+        # and would hold a pipe open for seconds after the program has ended.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            r = subprocess.run(["wine", args.windows_qorvu] + argv, env=env, cwd=work,
+                               stdin=None if data is not None else stdin, input=data,
+                               stdout=out, stderr=err, timeout=120)
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(r.args, r.returncode, out.read(), err.read())
 
     def check(name, ok, detail):
         print(f"{'ok  ' if ok else 'FAIL'} {name}{'' if ok else ': ' + detail}")
@@ -58,9 +65,7 @@ def main():
 
     with open(src, "rb") as f:
         data = f.read()
-    piped = subprocess.run(["wine", args.windows_qorvu, "export", "-", "piped.bmp"], env=env,
-                           cwd=work, input=data, stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, timeout=120)
+    piped = run(["export", "-", "piped.bmp"], data=data)
     with open(src, "rb") as f:
         redirected = run(["export", "-", "redirected.bmp"], stdin=f)
     to_stdout = run(["export", "shapes.wmf", "-"])
