@@ -6,12 +6,15 @@ file as SOURCE, refused with the system's reason; no spooled copy left in the
 temporary folder; and --version naming the modules and the support library.
 """
 import argparse
-import glob
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_temp import standard_input_copies  # noqa: E402
 
 
 def main():
@@ -26,13 +29,9 @@ def main():
     # The host spools into the prefix user's temporary folder (wine takes it from the
     # prefix, not from the environment): the copies there before and after the runs.
     env = dict(os.environ)
-    # Not a recursive search: the user's folders may link back to a folder above.
-    users = os.path.join(env.get("WINEPREFIX", ""), "drive_c", "users", "*")
-    patterns = [os.path.join(users, "Temp", ".qv-stdin-*.tmp"),
-                os.path.join(users, "AppData", "Local", "Temp", ".qv-stdin-*.tmp")]
 
     def spooled():
-        return {name for p in patterns for name in glob.glob(p)}
+        return standard_input_copies(env.get("WINEPREFIX", ""))
 
     before = spooled()
     src = os.path.join(work, "shapes.wmf")

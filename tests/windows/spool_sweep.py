@@ -8,7 +8,6 @@ of another form, a folder of the scratch form), and the live host, once its inpu
 ends, removes its own copy.
 """
 import argparse
-import glob
 import os
 import shutil
 import subprocess
@@ -17,6 +16,10 @@ import time
 
 import numpy as np
 from PIL import Image
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_temp import standard_input_copies  # noqa: E402
 
 LIMIT = 240  # seconds for wine's start and a host's first copy
 
@@ -30,13 +33,9 @@ def main():
     os.makedirs(args.work)
     work = args.work
     env = dict(os.environ)
-    # Not a recursive search: the user's folders may link back to a folder above.
-    users = os.path.join(env.get("WINEPREFIX", ""), "drive_c", "users", "*")
-    patterns = [os.path.join(users, "Temp", ".qv-stdin-*.tmp"),
-                os.path.join(users, "AppData", "Local", "Temp", ".qv-stdin-*.tmp")]
 
     def copies():
-        return {name for p in patterns for name in glob.glob(p)}
+        return standard_input_copies(env.get("WINEPREFIX", ""))
 
     source = os.path.join(work, "s.ppm")
     Image.fromarray(np.random.default_rng(3).integers(0, 256, (30, 40, 3),
