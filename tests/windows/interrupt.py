@@ -2,7 +2,9 @@
 """Ctrl-C in the Windows host: a SIGINT to `wine qorvu.exe export` in the middle of
 a 24-megapixel export reaches the console control handler of the export's status
 context and ends the export with status 130 and result 901, leaving neither the
-output file nor anything else in its folder.
+output file nor anything else in its folder. The signal goes once the export is
+seen running (its output's temporary file in the output folder), however long wine
+takes to start; when no try catches it running, the test fails and says so.
 """
 import argparse
 import os
