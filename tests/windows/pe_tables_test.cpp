@@ -1,7 +1,7 @@
 // pe_tables_test.cpp: the export and import tables of the Windows modules, read from
 // the images the loader mapped: qorvu32.FLT exports exactly the filter's seventeen
-// names at their ordinals, VORNEX32.DLL its operations at theirs, and qorvu32.FLT
-// imports VORNEX32.DLL by ordinal only.
+// names at their ordinals, VORNEX32.DLL its operations and the host's at theirs, and
+// qorvu32.FLT and qorvu.exe import VORNEX32.DLL by ordinal only.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -122,14 +122,37 @@ TEST_F(PeTables, TheSupportLibraryExportsItsOperationsAtTheirOrdinals) {
         {"VxStreamWrite", 3104},     {"VxWriteBytes", 3115},      {"VxWriteWords", 3116},
         {"VxWriteDwords", 3117},     {"VxWriteStruct", 3120},     {"VxStreamAbort", 3139},
     };
+    // The host's own operations, after 4000; the host imports them by ordinal, so
+    // they keep theirs once given.
+    const std::map<std::string, DWORD> hostSide = {
+        {"VxSetRequestText", 4001},    {"VxSetHostFlag", 4002},
+        {"VxRequestStop", 4003},       {"VxSetProgressDisplay", 4004},
+        {"VxResultText", 4005},        {"VxStatusDetail", 4006},
+        {"VxSetMemoryLimit", 4007},    {"VxMemoryLimit", 4008},
+        {"VxSetImportFlags", 4009},    {"VxImportFlags", 4010},
+        {"VxCreateScratchFile", 4011}, {"VxSweepScratchFiles", 4012},
+    };
     const std::map<std::string, DWORD> found = Exports(support_);
     for (const auto& [name, ordinal] : fixed) {
         ASSERT_EQ(found.count(name), 1u) << name;
         EXPECT_EQ(found.at(name), ordinal) << name;
     }
-    for (const auto& [name, ordinal] : found) {
-        EXPECT_TRUE(fixed.count(name) == 1 || ordinal > 4000) << name << " at " << ordinal;
+    for (const auto& [name, ordinal] : hostSide) {
+        ASSERT_EQ(found.count(name), 1u) << name;
+        EXPECT_EQ(found.at(name), ordinal) << name;
     }
+    EXPECT_EQ(found.size(), fixed.size() + hostSide.size()) << "exports beyond the two tables";
+}
+
+TEST_F(PeTables, TheHostImportsTheSupportLibraryByOrdinalOnly) {
+    const HMODULE host = LoadLibraryExA("qorvu.exe", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(host, nullptr);
+    const Import imports = Imports(host, "VORNEX32.DLL");
+    EXPECT_TRUE(imports.names.empty()) << imports.names.begin()->first;
+    for (const DWORD ordinal : {4011u, 4012u}) { // the scratch files
+        EXPECT_EQ(imports.ordinals.count(ordinal), 1u) << ordinal;
+    }
+    FreeLibrary(host);
 }
 
 TEST_F(PeTables, TheFilterImportsTheSupportLibraryByOrdinalOnly) {

@@ -2,9 +2,10 @@
 //
 // - The destination is held by its full path (GetFullPathNameA, which also turns
 //   '/' into '\'), compared without regard to case as Windows names are.
-// - The temporary file is created exclusively (CREATE_NEW) in the destination's
-//   folder; the replacement is MoveFileExA with MOVEFILE_REPLACE_EXISTING and
-//   WRITE_THROUGH.
+// - The temporary file is a scratch file (vornex32/scratch.h) in the destination's
+//   folder, created exclusively; creating it also removes the scratch files that
+//   killed processes left in that folder. The replacement is MoveFileExA with
+//   MOVEFILE_REPLACE_EXISTING and WRITE_THROUGH.
 // - A destination that exists must be a file that is not read-only, as a
 //   create-and-truncate would require; a folder there fails the open.
 // - A failed flush or close gives ENOSPC for a full disk, else EIO.
@@ -17,11 +18,10 @@
 #include <cstring>
 
 #include "file_system.h"
+#include "vornex32/scratch.h"
 
 namespace vx {
 namespace {
-
-constexpr int kTempAttempts = 64;
 
 // ENOSPC for a full disk (by the Win32 error or the C runtime's errno), else EIO.
 int ErrorOf(DWORD error) {
@@ -33,26 +33,14 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-// Creates a new, empty file beside destination; its name goes to s.temporary.
+// Creates a new, empty scratch file beside destination (vornex32/scratch.h: named
+// after this process, so a later run removes it if this one is killed); its name
+// goes to s.temporary.
 HANDLE CreateTemporary(Stream& s) {
     char folder[kPathBytes];
     std::strcpy(folder, s.destination);
     *std::strrchr(folder, '\\') = '\0'; // a full path: there is always a '\'
-    static uint32_t counter = 0;
-    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        int n = std::snprintf(s.temporary, kPathBytes, "%s\\.qv%lx-%x-%lx.tmp", folder,
-                              static_cast<unsigned long>(GetCurrentProcessId()), ++counter,
-                              static_cast<unsigned long>(GetTickCount()));
-        if (n < 0 || static_cast<size_t>(n) >= kPathBytes) {
-            return INVALID_HANDLE_VALUE;
-        }
-        HANDLE h = CreateFileA(s.temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
-            return h;
-        }
-    }
-    return INVALID_HANDLE_VALUE;
+    return VxCreateScratchFile(folder, "out", s.temporary, static_cast<DWORD>(kPathBytes));
 }
 
 } // namespace
