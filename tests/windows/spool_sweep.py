@@ -166,7 +166,8 @@ def main():
     killed_export.wait()
 
     def pid_of(scratch):
-        return os.path.basename(scratch).split("-")[3]
+        """The process of a scratch name: its id and creation time."""
+        return tuple(os.path.basename(scratch).split("-")[3:5])
 
     new_copies = scratch_files(env.get("WINEPREFIX", ""), "copy") - copies_before
     killed_profile = [c for c in new_copies if pid_of(c) == pid_of(killed_out)]
@@ -244,8 +245,11 @@ def main():
     for n in out_lookalikes:
         os.remove(os.path.join(out_dir, n))
     os.rmdir(os.path.join(out_dir, out_folder))
-    left = (copies() - before) | (scratch_files(env.get("WINEPREFIX", ""), "copy")
-                                  - copies_before) | output_scratch(out_dir)
+    # Other tests' exports may have profile copies of their own there meanwhile.
+    ours = {pid_of(killed_out), pid_of(paused_out)}
+    left = (copies() - before) | output_scratch(out_dir) | {
+        c for c in scratch_files(env.get("WINEPREFIX", ""), "copy") - copies_before
+        if pid_of(c) in ours}
     check("no scratch file left", not left, f"{sorted(left)}")
     print(f"{len(failures)} failure(s)" if failures else "all passed")
     return 1 if failures else 0
