@@ -181,6 +181,11 @@ def main():
     out_folder = killed_out.replace(".tmp", "0.tmp")
     os.makedirs(os.path.join(out_dir, out_folder))
     fields = os.path.basename(paused_out).split("-")
+    # A live process's scratch file that it does not hold open (Windows would refuse
+    # to remove one it holds open without sharing, whatever the sweep decided).
+    out_unheld = "-".join(fields[:5] + ["ff.tmp"])
+    with open(os.path.join(out_dir, out_unheld), "w") as f:
+        f.write("a live process's")
     fields[4] = str(int(fields[4]) + 1)
     out_reused = "-".join(fields)
     with open(os.path.join(out_dir, out_reused), "w") as f:
@@ -210,9 +215,11 @@ def main():
     check("the next export removes the killed export's output scratch file and profile copy",
           not os.path.exists(os.path.join(out_dir, killed_out))
           and not any(os.path.exists(c) for c in killed_profile))
-    check("the next export keeps the stopped export's output scratch file and profile copy",
+    check("the next export keeps the stopped export's scratch files (output, profile copy, "
+          "one it does not hold open)",
           os.path.exists(os.path.join(out_dir, paused_out))
-          and all(os.path.exists(c) for c in paused_profile))
+          and all(os.path.exists(c) for c in paused_profile)
+          and os.path.exists(os.path.join(out_dir, out_unheld)))
     check("the next export removes an output scratch file of an earlier process with the "
           "stopped one's id", not os.path.exists(os.path.join(out_dir, out_reused)))
     out_kept = [n for n in out_lookalikes + [out_folder]
@@ -242,7 +249,7 @@ def main():
     for n in lookalikes:
         os.remove(os.path.join(temp, n))
     os.rmdir(os.path.join(temp, folder))
-    for n in out_lookalikes:
+    for n in out_lookalikes + [out_unheld]:
         os.remove(os.path.join(out_dir, n))
     os.rmdir(os.path.join(out_dir, out_folder))
     # Other tests' exports may have profile copies of their own there meanwhile.
