@@ -1,12 +1,15 @@
 // dialog_follow_windows.cpp: follows the dialogs of the host's thread through a
 // WH_CBT hook: a top-level window of the dialog class is open from its creation to
 // its destruction; the focus each one last gave to one of its own controls is kept
-// per dialog; and when a dialog is destroyed, which the modal loop does right after
-// EndDialog, the state of its controls is kept (the last 32 states).
+// per dialog (a WH_CALLWNDPROC hook sees the controls' WM_SETFOCUS); and when a
+// dialog is destroyed, which the modal loop does right after EndDialog, the state of
+// its controls is kept (the last 32 states).
 //
 // Names: a dialog is named after the dialog template of the filter module whose
-// control ids, in order, are the dialog's children's; a dialog of user32's own
-// (MessageBoxA) is "MessageBox". Templates are read as DLGTEMPLATE or DLGTEMPLATEEX.
+// control ids, in order, are the dialog's children's; a dialog of another module is
+// a message box, "MessageBox" (MessageBoxA builds it from user32's own template;
+// wine's instance value for it is not user32's module handle, so none is compared).
+// Templates are read as DLGTEMPLATE or DLGTEMPLATEEX.
 //
 // Focus: EndDialog moves the focus to the dialog window itself before the dialog is
 // destroyed; that move keeps the control the dialog had, so the state shows the
@@ -38,7 +41,8 @@ struct OpenDialog {
 };
 
 struct Following {
-    HHOOK hook = nullptr;
+    HHOOK hook = nullptr;      // WH_CBT: dialogs opened and destroyed
+    HHOOK focusHook = nullptr; // WH_CALLWNDPROC: the focus each dialog gives its controls
     HMODULE filter = nullptr;
     std::vector<Template> templates;
     std::vector<OpenDialog> open; // innermost last
@@ -199,7 +203,8 @@ OpenDialog* FindOpen(HWND window) {
 // The open dialog whose control window is (or holds, as a combo box holds its edit
 // field), with that control's id in id.
 OpenDialog* DialogOfControl(HWND window, int& id) {
-    for (HWND w = window; w != nullptr; w = GetParent(w)) {
+    for (HWND w = window; w != nullptr && (GetWindowLongA(w, GWL_STYLE) & WS_CHILD) != 0;
+         w = GetParent(w)) { // an owned dialog's GetParent is its owner, not a parent
         HWND parent = GetParent(w);
         if (OpenDialog* d = parent != nullptr ? FindOpen(parent) : nullptr; d != nullptr) {
             id = GetDlgCtrlID(w);
@@ -263,19 +268,26 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
                 break;
             }
         }
-    } else if (code == HCBT_SETFOCUS) {
-        int id = -1;
-        if (OpenDialog* d = DialogOfControl(window, id); d != nullptr) {
-            d->focusId = id;
-        } else if (window == nullptr) {
-            int lost = -1;
-            if (OpenDialog* from = DialogOfControl(reinterpret_cast<HWND>(lParam), lost);
-                from != nullptr) {
-                from->focusId = -1;
-            }
-        }
     }
     return CallNextHookEx(f.hook, code, wParam, lParam);
+}
+
+// The focus as the windows receive it (a focus change can still be refused after
+// the WH_CBT hook has heard of it).
+LRESULT CALLBACK FocusHook(int code, WPARAM wParam, LPARAM lParam) {
+    Following& f = TheFollowing();
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    int id = -1;
+    if (code == HC_ACTION && sent->message == WM_SETFOCUS) {
+        if (OpenDialog* d = DialogOfControl(sent->hwnd, id); d != nullptr) {
+            d->focusId = id;
+        }
+    } else if (code == HC_ACTION && sent->message == WM_KILLFOCUS && sent->wParam == 0) {
+        if (OpenDialog* d = DialogOfControl(sent->hwnd, id); d != nullptr) {
+            d->focusId = -1;
+        }
+    }
+    return CallNextHookEx(f.focusHook, code, wParam, lParam);
 }
 
 } // namespace
@@ -287,14 +299,21 @@ bool FollowDialogs(HMODULE filter) {
     EnumResourceNamesA(filter, MAKEINTRESOURCEA(5) /* RT_DIALOG */, AddTemplate,
                        reinterpret_cast<LONG_PTR>(&f.templates));
     f.hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
-    return f.hook != nullptr;
+    f.focusHook = SetWindowsHookExA(WH_CALLWNDPROC, FocusHook, nullptr, GetCurrentThreadId());
+    if (f.hook == nullptr || f.focusHook == nullptr) {
+        StopFollowingDialogs();
+        return false;
+    }
+    return true;
 }
 
 void StopFollowingDialogs() {
     Following& f = TheFollowing();
-    if (f.hook != nullptr) {
-        UnhookWindowsHookEx(f.hook);
-        f.hook = nullptr;
+    for (HHOOK* hook : {&f.hook, &f.focusHook}) {
+        if (*hook != nullptr) {
+            UnhookWindowsHookEx(*hook);
+            *hook = nullptr;
+        }
     }
     f.open.clear();
 }
@@ -311,14 +330,15 @@ std::string DialogName(HWND dialog) {
     }
     const auto instance = reinterpret_cast<HMODULE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
     const Following& f = TheFollowing();
-    if (instance == f.filter) {
-        for (const Template& t : f.templates) {
-            if (t.ids == ids) {
-                return t.name;
-            }
+    if (instance != f.filter) {
+        return "MessageBox"; // the host and the filter make no other dialogs of their own
+    }
+    for (const Template& t : f.templates) {
+        if (t.ids == ids) {
+            return t.name;
         }
     }
-    return instance == GetModuleHandleA("user32.dll") ? "MessageBox" : "#32770";
+    return "#32770";
 }
 
 int DialogFocus(HWND dialog) {

@@ -44,8 +44,9 @@ bool FollowDialogs(HMODULE filter);
 void StopFollowingDialogs();
 // The innermost open dialog, or null.
 HWND InnermostDialog();
-// dialog (in): an open dialog. Its template name, "MessageBox", or "#32770" for a
-// dialog of neither kind.
+// dialog (in): an open dialog. Its template name in the filter module, "MessageBox"
+// for a dialog of another module, or "#32770" for one of the filter's that matches
+// none of its templates.
 std::string DialogName(HWND dialog);
 // dialog (in): an open dialog. The id of its control that has the focus, -1 for none.
 int DialogFocus(HWND dialog);
