@@ -193,7 +193,7 @@ def wine_display(windows_exe, env):
 
 def run_case(work, number, case, hosts):
     """Plays one row of CASES through both hosts; returns the Windows exit status and
-    the differences found."""
+    the seconds it took under wine and the differences found."""
     name, profile, options, status, lines = case
     windows_exe, linux_exe, wine_env, linux_env, shipped = hosts
     folder = os.path.join(work, f"case{number:02d}")
@@ -207,9 +207,11 @@ def run_case(work, number, case, hosts):
     for path in ini.values():
         with open(path, "wb") as f:
             f.write(body)
+    begun = time.monotonic()
     w = subprocess.run(["wine", windows_exe, "edit", "--profile-file", windows_path(ini["windows"]),
                         "--script", windows_path(script), *options], env=wine_env,
                        capture_output=True, timeout=120, stdin=subprocess.DEVNULL)
+    seconds = time.monotonic() - begun
     lx = subprocess.run([linux_exe, "edit", "--profile-file", ini["linux"], "--script", script,
                          *options], env=linux_env, capture_output=True, timeout=60,
                         stdin=subprocess.DEVNULL)
@@ -231,7 +233,7 @@ def run_case(work, number, case, hosts):
     if w_values != l_values:
         problems.append(f"the profile values differ:\n--- Windows\n{w_values}\n--- Linux\n"
                         f"{l_values}")
-    return w.returncode, problems
+    return w.returncode, seconds, problems
 
 
 def main():
@@ -279,13 +281,19 @@ def start_xvfb():
 
 
 def make_prefix(env):
-    """The test's own wine prefix, made on first use. Its windows are not left to a
+    """The test's own wine prefix, made on first use, and its server. Its windows are not left to a
     window manager (there is none on the virtual server): hiding a managed window
     makes wine wait a second for the manager each time."""
+    quiet = dict(env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                 stderr=subprocess.DEVNULL)
     if not os.path.isdir(os.path.join(env["WINEPREFIX"], "drive_c", "windows")):
-        subprocess.run(["wineboot", "-i"], env=env, capture_output=True, timeout=300)
+        subprocess.run(["wineboot", "-i"], timeout=300, **quiet)
+    # A wine server (and desktop process) started here, kept until the end, without
+    # the standard output of a host run: one a host run started would hold that
+    # run's pipes open for the seconds it lingers.
+    subprocess.run(["wineserver", "-p"], timeout=60, check=True, **quiet)
     subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed",
-                    "/d", "N", "/f"], env=env, capture_output=True, timeout=120, check=True)
+                    "/d", "N", "/f"], timeout=120, check=True, **quiet)
 
 
 def compare(a, wine_env):
@@ -302,8 +310,9 @@ def compare(a, wine_env):
     # the focus, from each other.
     results = [run_case(a.work, number, case, hosts) for number, case in enumerate(CASES)]
     failures = []
-    for (name, _, _, _, _), (returncode, problems) in zip(CASES, results):
-        print(f"{'same' if not problems else 'DIFFERENT'}: {name} (exit {returncode})")
+    for (name, _, _, _, _), (returncode, seconds, problems) in zip(CASES, results):
+        print(f"{'same' if not problems else 'DIFFERENT'}: {name} (exit {returncode}, "
+              f"{seconds:.1f} s under wine)")
         if problems:
             failures.append(name)
             for p in problems:
