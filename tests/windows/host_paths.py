@@ -25,8 +25,15 @@ def main():
     # The host spools into the prefix user's temporary folder (wine takes it from the
     # prefix, not from the environment): the copies there before and after the runs.
     env = dict(os.environ)
-    pattern = os.path.join(env.get("WINEPREFIX", ""), "drive_c", "users", "*", "**", "qvs*.tmp")
-    before = set(glob.glob(pattern, recursive=True))
+    # Not a recursive search: the user's folders may link back to a folder above.
+    users = os.path.join(env.get("WINEPREFIX", ""), "drive_c", "users", "*")
+    patterns = [os.path.join(users, "Temp", "qvs*.tmp"),
+                os.path.join(users, "AppData", "Local", "Temp", "qvs*.tmp")]
+
+    def spooled():
+        return {name for p in patterns for name in glob.glob(p)}
+
+    before = spooled()
     src = os.path.join(work, "shapes.wmf")
     shutil.copy(os.path.join(args.data, "wmf", "shapes.wmf"), src)
     os.makedirs(os.path.join(work, "folder"))
@@ -84,7 +91,7 @@ def main():
         ok = r.returncode == 1 and want in err and err.split(want, 1)[1].strip() != ""
         check(f"refused: {' '.join(argv)}", ok, f"status {r.returncode}, [{err.strip()}]")
 
-    left = sorted(set(glob.glob(pattern, recursive=True)) - before)
+    left = sorted(spooled() - before)
     check("no copy left in the temporary folder", not left, f"left {left}")
 
     r = run(["--version"])
