@@ -133,6 +133,12 @@ CASES = [
       "key left", "key space", "expect checked 215", "click 104", "key enter"]),
     ("keys: enter in an edit field presses OK", "test", [], 0,
      ["click 311", "expect focus 311", "key enter"]),
+    ("a name over the field's limit is cut", "test", [], 0,
+     ["click 111", "type 401 " + "Long" * 80, "click 1", "click 1"]),
+    ("the script ends while a message box is open", "test", [], 0,
+     ["type 311 abc", "click 1", "expect dialog MessageBox"]),
+    ("a message box has only its own buttons", "test", [], 1,
+     ["type 311 abc", "click 1", "answer yes"]),
     ("the script ends while the dialog is open", "test", [], 0,
      ["click 221", "# nothing more: Escape"]),
     ("an expectation that does not hold", "test", [], 1,
@@ -287,7 +293,10 @@ def make_prefix(env):
     quiet = dict(env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                  stderr=subprocess.DEVNULL)
     if not os.path.isdir(os.path.join(env["WINEPREFIX"], "drive_c", "windows")):
-        subprocess.run(["wineboot", "-i"], timeout=300, **quiet)
+        # Made as the other Windows tests' prefix is (its user folders its own).
+        subprocess.run(["sh", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                           "wine_prefix.sh"), env["WINEPREFIX"]],
+                       timeout=300, check=True, **quiet)
     # A wine server (and desktop process) started here, kept until the end, without
     # the standard output of a host run: one a host run started would hold that
     # run's pipes open for the seconds it lingers.
