@@ -13,6 +13,12 @@ first use), so that no other test's wine processes share its display or its
 foreground window. The scripts run one at a time for the same reason. The Linux
 display is set to what wine reports, so that both dialogs enable the same colour
 formats; neither platform has a default printer here.
+
+Left out of the table, because the two dialog managers differ there: what an arrow
+key does beyond moving the focus between the buttons of one radio group (wine does not
+click the button it reaches, the stand-in does; from the last format button wine's Down
+goes to the Resolution group box, the stand-in's to the profile list), and Alt+D
+(wine's focus goes to the checked RLE button, the stand-in's to None).
 """
 import argparse
 import select
