@@ -6,11 +6,15 @@ file as SOURCE, refused with the system's reason; no spooled copy left in the
 temporary folder; and --version naming the modules and the support library.
 """
 import argparse
-import glob
 import os
 import shutil
 import subprocess
 import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_temp import standard_input_copies  # noqa: E402
 
 
 def main():
@@ -25,13 +29,9 @@ def main():
     # The host spools into the prefix user's temporary folder (wine takes it from the
     # prefix, not from the environment): the copies there before and after the runs.
     env = dict(os.environ)
-    # Not a recursive search: the user's folders may link back to a folder above.
-    users = os.path.join(env.get("WINEPREFIX", ""), "drive_c", "users", "*")
-    patterns = [os.path.join(users, "Temp", "qvs*.tmp"),
-                os.path.join(users, "AppData", "Local", "Temp", "qvs*.tmp")]
 
     def spooled():
-        return {name for p in patterns for name in glob.glob(p)}
+        return standard_input_copies(env.get("WINEPREFIX", ""))
 
     before = spooled()
     src = os.path.join(work, "shapes.wmf")
@@ -39,10 +39,16 @@ def main():
     os.makedirs(os.path.join(work, "folder"))
     failures = []
 
-    def run(argv, stdin=subprocess.DEVNULL):
-        return subprocess.run(["wine", args.windows_qorvu] + argv, env=env, cwd=work,
-                              stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=120)
+    def run(argv, stdin=subprocess.DEVNULL, data=None):
+        # Output into files, not pipes: the wine server that a run starts inherits them
+        # and would hold a pipe open for seconds after the program has ended.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            r = subprocess.run(["wine", args.windows_qorvu] + argv, env=env, cwd=work,
+                               stdin=None if data is not None else stdin, input=data,
+                               stdout=out, stderr=err, timeout=120)
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(r.args, r.returncode, out.read(), err.read())
 
     def check(name, ok, detail):
         print(f"{'ok  ' if ok else 'FAIL'} {name}{'' if ok else ': ' + detail}")
@@ -58,9 +64,7 @@ def main():
 
     with open(src, "rb") as f:
         data = f.read()
-    piped = subprocess.run(["wine", args.windows_qorvu, "export", "-", "piped.bmp"], env=env,
-                           cwd=work, input=data, stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, timeout=120)
+    piped = run(["export", "-", "piped.bmp"], data=data)
     with open(src, "rb") as f:
         redirected = run(["export", "-", "redirected.bmp"], stdin=f)
     to_stdout = run(["export", "shapes.wmf", "-"])
