@@ -35,6 +35,10 @@ struct DialogState {
     std::vector<ControlState> controls; // in template order, at most 64
 };
 
+// a and b (in) are the same text when ASCII case is ignored, as names and list
+// entries are compared.
+bool EqualNoCase(const std::string& a, const std::string& b);
+
 // Following the dialogs (dialog_follow_windows.cpp).
 
 // Starts following the dialogs of this thread; filter (in) is the module whose
