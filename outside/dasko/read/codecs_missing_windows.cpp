@@ -24,12 +24,8 @@ void NoClose(Reader&) {}
 
 } // namespace
 
-const FormatOps kPngOps = {DASKO_FORMAT_PNG, [](Reader& r) { return Refuse(r, "PNG"); }, NoRows,
-                           NoClose};
 const FormatOps kJpegOps = {DASKO_FORMAT_JPEG, [](Reader& r) { return Refuse(r, "JPEG"); }, NoRows,
                             NoClose};
-const FormatOps kGifOps = {DASKO_FORMAT_GIF, [](Reader& r) { return Refuse(r, "GIF"); }, NoRows,
-                           NoClose};
 const FormatOps kTiffOps = {DASKO_FORMAT_TIFF, [](Reader& r) { return Refuse(r, "TIFF"); }, NoRows,
                             NoClose};
 const FormatOps kWebpOps = {DASKO_FORMAT_WEBP, [](Reader& r) { return Refuse(r, "WebP"); }, NoRows,
