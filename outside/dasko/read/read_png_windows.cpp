@@ -132,7 +132,7 @@ DaskoResult PngRowsRead(Reader& r, uint8_t* buffer, size_t stride, uint32_t rows
     } else if (s.mode == PngRows::GrayAlpha) {
         kind = WicRows::GrayOver;
     }
-    return WicReadRows(r, s.wic, "PNG", r.nextRow, rows, kind, bits, buffer, stride);
+    return WicNextRows(r, s.wic, "PNG", rows, kind, bits, buffer, stride);
 }
 
 void PngClose(Reader& r) {

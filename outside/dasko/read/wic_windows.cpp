@@ -275,10 +275,6 @@ void ConvertRow(const WicSource& w, const uint8_t* src, uint8_t* dst, WicRows ki
                 }
             }
             break;
-        case WicRows::CmykPlain:
-        case WicRows::CmykInverted:
-            CmykToRgb(px.c, dst + 3 * x, 1, kind == WicRows::CmykInverted);
-            break;
         }
     }
 }
@@ -398,6 +394,13 @@ DaskoResult WicReadRows(Reader& r, WicSource& w, const char* name, uint32_t firs
         done += n;
     }
     return DASKO_OK;
+}
+
+DaskoResult WicNextRows(Reader& r, WicSource& w, const char* name, uint32_t rows, WicRows kind,
+                        uint32_t valueBits, uint8_t* out, size_t outStride) {
+    DaskoResult res = WicReadRows(r, w, name, w.next, rows, kind, valueBits, out, outStride);
+    w.next += rows;
+    return res;
 }
 
 void WicClose(WicSource& w) {

@@ -53,17 +53,17 @@ struct WicSource {
     uint32_t width; // of the frame
     uint32_t height;
     uint32_t stride; // bytes of one native row
+    uint32_t next;   // the next row a rows handler delivers (WicNextRows)
     Block band;      // native rows of one CopyPixels call
     Block stream_;   // the stream object over the reader's input
 };
 
 // What a delivered row holds.
 enum class WicRows : uint32_t {
-    Value,     // one byte a pixel: the index or gray value (16-bit: the high byte)
-    GrayOver,  // one byte a pixel: the gray (first) channel composited over white
-    Rgb,       // red, green, blue, alpha composited over white
-    CmykPlain, // Rgb from CMYK as stored
-    CmykInverted
+    Value,    // one byte a pixel: the index or gray value (16-bit: the high byte)
+    GrayOver, // one byte a pixel: the gray (first) channel composited over white
+    Rgb,      // red, green, blue, alpha composited over white; CMYK (ink amounts)
+              // through InkToColor
 };
 
 // Opens the source's first frame with the decoder WIC picks for its bytes.
@@ -82,6 +82,12 @@ DaskoResult WicPalette(Reader& r, WicSource& w, const char* name, uint32_t argb[
 // frame gives it scaled to 8 bits (a converted frame), else ignored.
 DaskoResult WicReadRows(Reader& r, WicSource& w, const char* name, uint32_t first, uint32_t rows,
                         WicRows kind, uint32_t valueBits, uint8_t* out, size_t outStride);
+
+// WicReadRows of the next `rows` rows: the rows handler's contract, which reads
+// on from where the last call ended (the common layer's row count is the displayed
+// picture's when the rows are turned).
+DaskoResult WicNextRows(Reader& r, WicSource& w, const char* name, uint32_t rows, WicRows kind,
+                        uint32_t valueBits, uint8_t* out, size_t outStride);
 
 // Releases everything WicOpen made; safe on a cleared or half-opened source.
 void WicClose(WicSource& w);
