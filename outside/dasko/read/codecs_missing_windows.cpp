@@ -24,8 +24,6 @@ void NoClose(Reader&) {}
 
 } // namespace
 
-const FormatOps kTiffOps = {DASKO_FORMAT_TIFF, [](Reader& r) { return Refuse(r, "TIFF"); }, NoRows,
-                            NoClose};
 const FormatOps kWebpOps = {DASKO_FORMAT_WEBP, [](Reader& r) { return Refuse(r, "WebP"); }, NoRows,
                             NoClose};
 

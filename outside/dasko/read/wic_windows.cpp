@@ -138,8 +138,14 @@ const LayoutRow* FindLayout(const GUID& format) {
     return nullptr;
 }
 
+// A decoder's refusal of a layout it does not read is an unsupported variant; any
+// other failure, a corrupt file.
 DaskoResult Failed(Reader& r, HRESULT hr, const char* name, const char* what) {
-    DaskoResult res = hr == E_OUTOFMEMORY ? DASKO_ERR_NO_MEMORY : DASKO_ERR_CORRUPT;
+    DaskoResult res = hr == E_OUTOFMEMORY ? DASKO_ERR_NO_MEMORY
+                      : hr == WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT || hr == E_NOTIMPL ||
+                              hr == WINCODEC_ERR_UNSUPPORTEDOPERATION
+                          ? DASKO_ERR_UNSUPPORTED
+                          : DASKO_ERR_CORRUPT;
     return Fail(r, res, "%s: %s (0x%08lx)", name, what, static_cast<unsigned long>(hr));
 }
 
