@@ -30,7 +30,7 @@ void ReadExif(const uint8_t* data, size_t size, ExifFacts* facts) {
     Block0 b{}; // about 3 KiB: the directory's first 256 entries
     b.in.data = data;
     b.in.size = size;
-    if (ReadFirstIfd(b.in, sizeof kHeader - 1, &b.ifd) == IfdRead::Ok) {
+    if (ReadFirstIfd(b.in, sizeof kHeader - 1, &b.ifd, true) == IfdRead::Ok) {
         ExifFactsFrom(FirstValue, &b, facts);
     }
 }

@@ -111,6 +111,15 @@ DaskoResult GifOpen(Reader& r) {
     if ((desc[8] & 0x80) != 0 && !ReadTable(r, desc[8], local, &localCount)) {
         return Short(r);
     }
+    // The image data's first byte, its code size, as giflib reads it with the
+    // descriptor (and refuses above 8 bits).
+    uint8_t codeSize = 0;
+    if (InputRead(r.in, &codeSize, 1) != 1) {
+        return Short(r);
+    }
+    if (codeSize > 8) {
+        return Fail(r, DASKO_ERR_CORRUPT, "GIF: invalid code size %u", codeSize);
+    }
     const GifImage image{Le16(desc), Le16(desc + 2), Le16(desc + 4), Le16(desc + 6)};
     const uint8_t* map = localCount > 0 ? local : globalCount > 0 ? global : nullptr;
     res = GifScreenPrepare(r, s->screen, image, map, localCount > 0 ? localCount : globalCount);

@@ -19,8 +19,56 @@ struct PngWicState {
     PngRows mode;
 };
 
+// The chunk CRC (ISO 3309, as PNG uses it).
+uint32_t Crc(uint32_t crc, const uint8_t* p, size_t n) {
+    crc = ~crc;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
 uint32_t Be32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// Checks the CRC of each IDAT chunk from the one whose header `head` holds on (the
+// decoder may not), as libpng does while it reads the image data; the input is
+// left anywhere.
+DaskoResult CheckImageData(Reader& r, const uint8_t* head, uint32_t length) {
+    uint8_t type[4];
+    std::memcpy(type, head + 4, 4);
+    while (std::memcmp(type, "IDAT", 4) == 0) {
+        uint32_t crc = Crc(0, type, 4);
+        uint8_t buf[4096];
+        for (uint32_t left = length; left > 0;) {
+            const uint32_t n = left < sizeof buf ? left : sizeof buf;
+            if (InputRead(r.in, buf, n) != n) {
+                return Fail(r, DASKO_ERR_CORRUPT, "PNG: the file ends early");
+            }
+            crc = Crc(crc, buf, n);
+            left -= n;
+        }
+        uint8_t stored[4], next[8];
+        if (InputRead(r.in, stored, 4) != 4) {
+            return Fail(r, DASKO_ERR_CORRUPT, "PNG: the file ends early");
+        }
+        if (crc != Be32(stored)) {
+            return Fail(r, DASKO_ERR_CORRUPT, "PNG: IDAT: CRC error");
+        }
+        if (InputRead(r.in, next, sizeof next) != sizeof next) {
+            return DASKO_OK; // the end of the image data is the decoder's to judge
+        }
+        length = Be32(next);
+        std::memcpy(type, next + 4, 4);
+        if (length > 0x7fffffffu) {
+            return Fail(r, DASKO_ERR_CORRUPT, "PNG: invalid chunk length");
+        }
+    }
+    return DASKO_OK;
 }
 
 // Reads the chunks from IHDR to the first IDAT into facts (and the resolution).
@@ -44,16 +92,26 @@ DaskoResult ReadChunks(Reader& r, PngFacts& f, DaskoPictureInfo& info, bool* int
             return Fail(r, DASKO_ERR_CORRUPT, "PNG: no IHDR chunk");
         }
         if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) {
-            return seenHeader ? DASKO_OK : Fail(r, DASKO_ERR_CORRUPT, "PNG: no IHDR chunk");
+            if (!seenHeader) {
+                return Fail(r, DASKO_ERR_CORRUPT, "PNG: no IHDR chunk");
+            }
+            return CheckImageData(r, head, length);
         }
         uint8_t body[768];
         const bool wanted = std::memcmp(type, "IHDR", 4) == 0 ||
                             std::memcmp(type, "PLTE", 4) == 0 ||
                             std::memcmp(type, "tRNS", 4) == 0 || std::memcmp(type, "pHYs", 4) == 0;
         const uint32_t take = wanted ? (length < sizeof body ? length : sizeof body) : 0;
+        uint8_t crc[4];
         if (InputRead(r.in, body, take) != take ||
-            !InputSeek(r.in, InputTell(r.in) + (length - take) + 4)) {
+            !InputSeek(r.in, InputTell(r.in) + (length - take)) || InputRead(r.in, crc, 4) != 4) {
             return Fail(r, DASKO_ERR_CORRUPT, "PNG: the file ends early");
+        }
+        if (wanted && (take < length || Crc(Crc(0, type, 4), body, take) != Be32(crc))) {
+            if ((type[0] & 0x20) == 0) {
+                return Fail(r, DASKO_ERR_CORRUPT, "PNG: %.4s: CRC error", type);
+            }
+            continue; // an ancillary chunk with a bad CRC is dropped
         }
         if (std::memcmp(type, "IHDR", 4) == 0) {
             if (length != 13) {

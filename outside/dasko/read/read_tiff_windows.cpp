@@ -74,7 +74,7 @@ DaskoResult TiffOpen(Reader& r) {
     if (res != DASKO_OK) {
         return res;
     }
-    switch (ReadFirstIfd(r.in, 0, &s->ifd)) {
+    switch (ReadFirstIfd(r.in, 0, &s->ifd, false)) {
     case IfdRead::Ok:
         break;
     case IfdRead::BigTiff:

@@ -36,7 +36,7 @@ uint32_t TypeSize(uint16_t type) {
 
 } // namespace
 
-IfdRead ReadFirstIfd(Input& in, uint64_t base, Ifd* ifd) {
+IfdRead ReadFirstIfd(Input& in, uint64_t base, Ifd* ifd, bool partial) {
     ifd->base = base;
     ifd->count = 0;
     uint8_t head[8];
@@ -52,7 +52,13 @@ IfdRead ReadFirstIfd(Input& in, uint64_t base, Ifd* ifd) {
     }
     const uint32_t magic = U16(*ifd, head + 2);
     if (magic == 43) {
-        return IfdRead::BigTiff;
+        uint8_t at[8];
+        if (InputRead(in, at, sizeof at) != sizeof at) {
+            return IfdRead::Damaged;
+        }
+        const uint64_t offset = uint64_t{U32(*ifd, ifd->bigEndian ? at : at + 4)} << 32 |
+                                U32(*ifd, ifd->bigEndian ? at + 4 : at);
+        return offset < in.size && in.size - offset >= 8 ? IfdRead::BigTiff : IfdRead::Damaged;
     }
     if (magic != 42) {
         return IfdRead::NotTiff;
@@ -65,6 +71,9 @@ IfdRead ReadFirstIfd(Input& in, uint64_t base, Ifd* ifd) {
     for (uint32_t i = 0; i < count && ifd->count < 256; ++i) {
         uint8_t e[12];
         if (InputRead(in, e, sizeof e) != sizeof e) {
+            if (!partial) {
+                return IfdRead::Damaged;
+            }
             break; // the whole entries before the end count
         }
         IfdEntry& entry = ifd->entries[ifd->count++];

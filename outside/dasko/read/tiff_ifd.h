@@ -25,9 +25,11 @@ struct Ifd {
 
 enum class IfdRead : uint32_t { Ok, NotTiff, BigTiff, Damaged };
 
-// Reads the header at `base` and the first directory: its whole entries when the
-// input ends inside it (Damaged when none is whole).
-IfdRead ReadFirstIfd(Input& in, uint64_t base, Ifd* ifd);
+// Reads the header at `base` and the first directory. When the input ends inside
+// the directory: Damaged, or with `partial` its whole entries (Damaged when none
+// is whole), as EXIF parsers keep them. A BigTIFF header whose first directory lies
+// beyond the input is Damaged too.
+IfdRead ReadFirstIfd(Input& in, uint64_t base, Ifd* ifd, bool partial);
 
 // The entry of `tag`, or null.
 const IfdEntry* IfdFind(const Ifd& ifd, uint16_t tag);
