@@ -36,8 +36,9 @@ uint32_t Be32(const uint8_t* p) {
 }
 
 // Checks the CRC of each IDAT chunk from the one whose header `head` holds on (the
-// decoder may not), as libpng does while it reads the image data; the input is
-// left anywhere.
+// decoder may not), as libpng does while it reads the image data. A file that ends
+// inside the image data is left to the decoder, which fails only when rows are
+// missing. The input is left anywhere.
 DaskoResult CheckImageData(Reader& r, const uint8_t* head, uint32_t length) {
     uint8_t type[4];
     std::memcpy(type, head + 4, 4);
@@ -47,14 +48,14 @@ DaskoResult CheckImageData(Reader& r, const uint8_t* head, uint32_t length) {
         for (uint32_t left = length; left > 0;) {
             const uint32_t n = left < sizeof buf ? left : sizeof buf;
             if (InputRead(r.in, buf, n) != n) {
-                return Fail(r, DASKO_ERR_CORRUPT, "PNG: the file ends early");
+                return DASKO_OK; // whether the rows are all there is the decoder's to judge
             }
             crc = Crc(crc, buf, n);
             left -= n;
         }
         uint8_t stored[4], next[8];
         if (InputRead(r.in, stored, 4) != 4) {
-            return Fail(r, DASKO_ERR_CORRUPT, "PNG: the file ends early");
+            return DASKO_OK;
         }
         if (crc != Be32(stored)) {
             return Fail(r, DASKO_ERR_CORRUPT, "PNG: IDAT: CRC error");
