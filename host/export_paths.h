@@ -32,12 +32,11 @@ std::string SourceFailureReason(const std::string& path);
 // The file the import filter reads for the SOURCE operand given: "-" is standard
 // input, and standard input or a given path that is a pipe or a device (a process
 // substitution's /dev/fd/N) is copied into a new private scratch file (on POSIX mode
-// 0600, w32/scratch.h: a killed run's copy is swept by a later run; on Windows a
-// temporary file in the user's temporary folder), because the readers seek and the
-// source is read twice (its size first). Standard input that is a regular file is
-// read in place (/dev/stdin; on Windows by the file's own name when the system tells
-// it); a given path that is a
-// regular file, a folder or nothing is left to the import filter. Returns false with
+// 0600, w32/scratch.h; on Windows one of the same form in the user's temporary
+// folder, scratch_windows.cpp: a killed run's copy is swept by a later run), because the readers
+// seek and the source is read twice (its size first). Standard input that is a regular file is read
+// in place (/dev/stdin; on Windows by the file's own name when the system tells it); a given path
+// that is a regular file, a folder or nothing is left to the import filter. Returns false with
 // reason on failure, interrupted true when Ctrl-C came while copying under
 // HoldInterrupts (the copy is then removed); spooled says whether path is a copy.
 bool PrepareSourceFile(const std::string& given, std::string& path, bool& spooled,

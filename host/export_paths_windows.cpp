@@ -2,9 +2,8 @@
 // reasons for failures, and spooling standard input, on Windows. Direct outputs are
 // what is not a disk file: a device (NUL, CON, \\.\ names) or a named pipe. The
 // descriptors handed back are the C runtime's, over the Win32 handle. A spooled copy
-// is a temporary file (GetTempFileNameA) in the user's own temporary folder; Windows
-// has no sweep of those that a killed run leaves behind, so such a copy stays there
-// until the folder is cleaned.
+// is a scratch file (scratch_windows.cpp) in the user's own temporary folder, so that
+// the copy a killed run leaves behind is removed by a later run's sweep.
 #include "host/export_paths.h"
 
 #include <fcntl.h>
@@ -13,6 +12,7 @@
 #include <cstring>
 
 #include "host/export_interrupt.h"
+#include "host/profile_save.h"
 #include "platform/win32.h"
 
 namespace host {
@@ -84,15 +84,15 @@ bool Spool(HANDLE in, const std::string& shown, std::string& path, bool& spooled
         reason = "a temporary file for " + shown + ": " + SystemText(GetLastError());
         return false;
     }
-    char name[MAX_PATH] = {};
-    if (GetTempFileNameA(folder, "qvs", 0, name) == 0) {
+    const std::string name = NewScratchFile(folder, "stdin");
+    if (name.empty()) {
         reason =
             "a temporary file for " + shown + " in " + folder + ": " + SystemText(GetLastError());
         return false;
     }
     path = name;
     spooled = true;
-    const HANDLE out = CreateFileA(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+    const HANDLE out = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                                    FILE_ATTRIBUTE_TEMPORARY, nullptr);
     bool ok = out != INVALID_HANDLE_VALUE;
     if (!ok) {

@@ -1,8 +1,10 @@
-// profile_save.cpp: `--save` as one transaction (SaveSettings), the host's scratch
-// files and the texts of file errors.
+// profile_save.cpp: `--save` as one transaction (SaveSettings), the sweeps of the
+// host's scratch files and the texts of file errors, over the platform's files and
+// interrupts (save_files.h; save_files_*.cpp, scratch_*.cpp).
 //
 // The transaction:
-//   1. interrupts are held back (SIGINT, SIGTERM, SIGHUP blocked);
+//   1. interrupts are held back (POSIX: SIGINT, SIGTERM, SIGHUP blocked; Windows:
+//      Ctrl-C ignored);
 //   2. the profile file is read whole, and a scratch copy of it is made in its
 //      folder (the file a link names, so the copy is on the same file system);
 //   3. the writer puts every setting into the copy;
@@ -17,18 +19,10 @@
 // next save, or any profile write in that folder, removes.
 #include "host/profile_save.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
-#include "w32/scratch.h"
+#include "host/save_files.h"
 
 namespace host {
 namespace {
@@ -47,26 +41,6 @@ bool ReadWhole(const std::string& path, std::string& bytes) {
     return !in.bad();
 }
 
-bool WriteWhole(const std::string& path, const std::string& bytes) {
-    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return close(fd) == 0;
-}
-
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? std::string(".")
@@ -74,64 +48,27 @@ std::string FolderOf(const std::string& path) {
                                       : path.substr(0, slash);
 }
 
-// The file that a replacement of path really replaces: a link's target.
-std::string RealFile(const std::string& path) {
-    char real[PATH_MAX]; // realpath writes at most PATH_MAX bytes
-    return realpath(path.c_str(), real) != nullptr ? std::string(real) : path;
+// The user's temporary folder (GetTempPathA); "" when it cannot be had.
+std::string TemporaryFolder() {
+    char temp[MAX_PATH] = {};
+    const DWORD n = GetTempPathA(MAX_PATH, temp);
+    return n != 0 && n < MAX_PATH ? std::string(temp) : std::string();
 }
-
-// Blocks the interrupts for the save; gives them back at its end, dropping a
-// held SIGINT.
-class HeldInterrupts {
-  public:
-    HeldInterrupts() {
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGINT);
-        sigaddset(&held, SIGTERM);
-        sigaddset(&held, SIGHUP);
-        active_ = sigprocmask(SIG_BLOCK, &held, &previous_) == 0;
-    }
-    ~HeldInterrupts() {
-        if (!active_) {
-            return;
-        }
-        sigset_t pending;
-        struct sigaction ignore {
-        }, old{};
-        const bool drop = sigpending(&pending) == 0 && sigismember(&pending, SIGINT) == 1 &&
-                          sigismember(&previous_, SIGINT) == 0;
-        if (drop) {
-            ignore.sa_handler = SIG_IGN; // discards the pending one
-            sigaction(SIGINT, &ignore, &old);
-        }
-        sigprocmask(SIG_SETMASK, &previous_, nullptr);
-        if (drop) {
-            sigaction(SIGINT, &old, nullptr);
-        }
-    }
-    HeldInterrupts(const HeldInterrupts&) = delete;
-    HeldInterrupts& operator=(const HeldInterrupts&) = delete;
-
-  private:
-    sigset_t previous_{};
-    bool active_ = false;
-};
 
 // One attempt: "" saved, "changed" the file changed under it, else the reason.
 std::string Attempt(const std::string& target, const SettingsWriter& write) {
     std::string before;
     if (!ReadWhole(target, before)) {
-        return ReasonText(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        return ReasonText(ReadFailure(target));
     }
     const std::string staging = NewScratchFile(FolderOf(target), "save");
     if (staging.empty()) {
-        return ReasonText(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
+        return ReasonText(ScratchFailure());
     }
     std::string reason;
-    if (!WriteWhole(staging, before)) {
-        reason =
-            ReasonText(errno == ENOSPC || errno == EFBIG ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
+    const DWORD copied = WriteWhole(staging, before);
+    if (copied != ERROR_SUCCESS) {
+        reason = ReasonText(copied);
     } else {
         reason = write(staging);
     }
@@ -153,7 +90,7 @@ std::string Attempt(const std::string& target, const SettingsWriter& write) {
 
 std::string SaveSettings(const std::string& file, const SettingsWriter& write) {
     const HeldInterrupts held;
-    const std::string target = RealFile(file);
+    const std::string target = TargetOf(file);
     std::string reason = "changed";
     for (int attempt = 0; attempt < kAttempts && reason == "changed"; ++attempt) {
         reason = Attempt(target, write);
@@ -166,38 +103,20 @@ std::string SaveSettings(const std::string& file, const SettingsWriter& write) {
 }
 
 std::string NewScratchFile(const std::string& folder, const char* owner) {
-    std::string dir = folder;
-    if (dir.empty()) {
-        char temp[MAX_PATH] = {};
-        const DWORD n = GetTempPathA(MAX_PATH, temp);
-        if (n == 0 || n >= MAX_PATH) {
-            return {};
-        }
-        dir = temp;
-    }
-    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) {
-        dir.pop_back();
-    }
-    char path[MAX_PATH] = {};
-    const int fd = W32CreateScratchFile(dir.c_str(), owner, 0600, path, MAX_PATH);
-    if (fd < 0) {
-        return {};
-    }
-    close(fd);
-    return path;
+    const std::string dir = folder.empty() ? TemporaryFolder() : folder;
+    return dir.empty() ? std::string() : CreateScratchFile(dir, owner);
 }
 
 void SweepTemporaryFolder() {
-    char temp[MAX_PATH] = {};
-    const DWORD n = GetTempPathA(MAX_PATH, temp);
-    if (n != 0 && n < MAX_PATH) {
-        W32SweepScratchFiles(temp);
+    const std::string temp = TemporaryFolder();
+    if (!temp.empty()) {
+        SweepFolder(temp);
     }
 }
 
 void SweepProfileFolder(const std::string& file) {
     if (!file.empty()) {
-        W32SweepScratchFiles(FolderOf(RealFile(file)).c_str());
+        SweepFolder(FolderOf(TargetOf(file)));
     }
 }
 

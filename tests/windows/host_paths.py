@@ -6,11 +6,15 @@ file as SOURCE, refused with the system's reason; no spooled copy left in the
 temporary folder; and --version naming the modules and the support library.
 """
 import argparse
-import glob
 import os
 import shutil
 import subprocess
 import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_temp import standard_input_copies  # noqa: E402
 
 
 def main():
@@ -25,17 +29,26 @@ def main():
     # The host spools into the prefix user's temporary folder (wine takes it from the
     # prefix, not from the environment): the copies there before and after the runs.
     env = dict(os.environ)
-    pattern = os.path.join(env.get("WINEPREFIX", ""), "drive_c", "users", "*", "**", "qvs*.tmp")
-    before = set(glob.glob(pattern, recursive=True))
+
+    def spooled():
+        return standard_input_copies(env.get("WINEPREFIX", ""))
+
+    before = spooled()
     src = os.path.join(work, "shapes.wmf")
     shutil.copy(os.path.join(args.data, "wmf", "shapes.wmf"), src)
     os.makedirs(os.path.join(work, "folder"))
     failures = []
 
-    def run(argv, stdin=subprocess.DEVNULL):
-        return subprocess.run(["wine", args.windows_qorvu] + argv, env=env, cwd=work,
-                              stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=120)
+    def run(argv, stdin=subprocess.DEVNULL, data=None):
+        # Output into files, not pipes: the wine server that a run starts inherits them
+        # and would hold a pipe open for seconds after the program has ended.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            r = subprocess.run(["wine", args.windows_qorvu] + argv, env=env, cwd=work,
+                               stdin=None if data is not None else stdin, input=data,
+                               stdout=out, stderr=err, timeout=120)
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(r.args, r.returncode, out.read(), err.read())
 
     def check(name, ok, detail):
         print(f"{'ok  ' if ok else 'FAIL'} {name}{'' if ok else ': ' + detail}")
@@ -51,9 +64,7 @@ def main():
 
     with open(src, "rb") as f:
         data = f.read()
-    piped = subprocess.run(["wine", args.windows_qorvu, "export", "-", "piped.bmp"], env=env,
-                           cwd=work, input=data, stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, timeout=120)
+    piped = run(["export", "-", "piped.bmp"], data=data)
     with open(src, "rb") as f:
         redirected = run(["export", "-", "redirected.bmp"], stdin=f)
     to_stdout = run(["export", "shapes.wmf", "-"])
@@ -84,7 +95,7 @@ def main():
         ok = r.returncode == 1 and want in err and err.split(want, 1)[1].strip() != ""
         check(f"refused: {' '.join(argv)}", ok, f"status {r.returncode}, [{err.strip()}]")
 
-    left = sorted(set(glob.glob(pattern, recursive=True)) - before)
+    left = sorted(spooled() - before)
     check("no copy left in the temporary folder", not left, f"left {left}")
 
     r = run(["--version"])

@@ -67,8 +67,9 @@ Stream* TableTake(VXSTREAM handle);
 Stream* TableSlot(size_t index);
 size_t TableCapacity();
 
-// ---- stream_file_*.cpp -------------------------------------------------------------
-// Host spelling of a path: every '\' becomes '/'. False when it does not fit.
+// ---- stream_file.cpp ---------------------------------------------------------------
+// Host spelling of a path: every '\' becomes '/' (Windows: every '/' becomes '\').
+// False when it does not fit.
 bool HostPath(const char* path, char (&out)[kPathBytes]);
 bool FileOpenRead(Stream& s, const char* path);
 bool FileOpenWrite(Stream& s, const char* path);
