@@ -17,6 +17,8 @@ Windows Imaging Component) against the Linux host's exports of the same files.
   printed.
 - WebP: with no WebP decoder installed in wine, the Windows host must fail with the
   unknown-format code and say so; with one, the exports must be identical.
+- The memory budget: at a few --memory-limit values each source must fail on both
+  hosts with the budget code and no file, or give the same file on both.
 - Bad input: the corpus's malformed files of these formats must give both hosts the
   same exit status and result code, and no output file. KNOWN_BAD_DIFFERENCES lists
   the files whose outcome differs because the two decoders differ, with the reason.
@@ -80,6 +82,12 @@ JPEG_MEAN, JPEG_MAX = 1.5, 64
 # where the chroma upsampling differs most (measured: mean 7.4, largest 59).
 JPEG_SMALL_MEAN, JPEG_SMALL_MAX = 10.0, 96
 WEBP = ["odd/webp/ximage_tux.lossless.webp", "odd/webp/sharp_5_webp_a.webp"]
+BUDGET = [("photos/png/jxl_flower.png", "4M"), ("photos/png/jxl_flower.png", "12M"),
+          ("odd/alpha/jxl_flower_alpha.png", "4M"), ("odd/onebit/pillow_pport_g4.tif", "4M"),
+          ("odd/tiff/pillow_no_rows_per_strip.tif", "1M"),
+          ("odd/tiff/pillow_no_rows_per_strip.tif", "4M"),
+          ("photos/jpeg/sharp_2569067123_aca715a2ee_o.jpg", "12M"),
+          ("odd/animated/gdkpixbuf_1_partyanimsm2.gif", "1M")]
 BAD_SUFFIXES = (".png", ".gif", ".tif", ".tiff", ".jpg", ".jpeg", ".webp")
 # Malformed files whose outcome differs between the decoders, measured: libgif and
 # libtiff read what they can of these, wine's imaging component refuses them.
@@ -251,6 +259,26 @@ def compare_webp(hosts, files, work):
     return problems
 
 
+def compare_budget(hosts, work, jobs):
+    def run(case):
+        rel, limit = case
+        stem = os.path.join(work, "budget_" + os.path.basename(rel) + "_" + limit)
+        lw, ww = run_pair(hosts, os.path.join(CORPUS, rel), stem, ["--memory-limit", limit])
+        a, b = outcome(lw), outcome(ww)
+        what = f"{rel} --memory-limit {limit}"
+        if a != b:
+            return f"{what}: Linux (status, code) {a}, Windows {b}"
+        if a[0] != 0:
+            left = [f for f in (stem + ".linux.bmp", stem + ".windows.bmp") if os.path.exists(f)]
+            return f"{what}: {left} left after {a}" if left or a[1] != "6011" else None
+        same = open(stem + ".linux.bmp", "rb").read() == open(stem + ".windows.bmp", "rb").read()
+        return None if same else f"{what}: the exports differ"
+
+    cases = [c for c in BUDGET if os.path.exists(os.path.join(CORPUS, c[0]))]
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        return len(cases), [p for p in pool.map(run, cases) if p]
+
+
 def compare_bad(hosts, files, work, jobs):
     folder = os.path.join(work, "bad")
     os.makedirs(folder)
@@ -304,13 +332,17 @@ def main():
                for n in os.listdir(os.path.join(args.data, "jpeg", "malformed")))
     figures, jpeg_problems = compare_jpeg(hosts, jpeg_files, args.work, args.jobs)
     problems += jpeg_problems + compare_webp(hosts, corpus(WEBP), args.work)
+    budget_count, budget_problems = compare_budget(hosts, args.work, args.jobs) if have_corpus \
+        else (0, [])
+    problems += budget_problems
     bad = []
     if have_corpus:
         for root, _, names in os.walk(os.path.join(CORPUS, "corrupt")):
             bad += [os.path.join(root, n) for n in names if n.lower().endswith(BAD_SUFFIXES)]
     problems += compare_bad(hosts, sorted(bad), args.work, args.jobs)
     print(f"{count} exports of {len(same)} PNG/GIF/TIFF sources compared byte for byte, "
-          f"{len(jpeg_files)} JPEG files within the tolerance, {len(bad)} malformed files; "
+          f"{len(jpeg_files)} JPEG files within the tolerance, {budget_count} memory limits, "
+          f"{len(bad)} malformed files; "
           f"{time.monotonic() - start:.0f} s")
     print("JPEG, Linux (libjpeg-turbo) against Windows (wine's imaging component), per channel:")
     for f in sorted(figures):
