@@ -174,6 +174,10 @@ DaskoResult PngOpen(Reader& r) {
     if (res != DASKO_OK) {
         return res;
     }
+    // Palette indices must come as the decoder's own indices, never converted colours.
+    if (t == 3 && s->wic.layout != WicLayout::Packed) {
+        return Fail(r, DASKO_ERR_UNSUPPORTED, "PNG: unexpected frame layout");
+    }
     info.width = s->wic.width;
     info.height = s->wic.height;
     SetRowKind(info, static_cast<DaskoRowKind>(info.rowKind));

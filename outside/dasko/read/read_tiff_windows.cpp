@@ -145,7 +145,11 @@ DaskoResult TiffOpen(Reader& r) {
         return DASKO_ERR_OPEN;
     }
     res = WicOpen(r, s->wic, "TIFF");
-    if (res == DASKO_OK && (s->wic.width != width || s->wic.height != height)) {
+    // Palette indices must come as the decoder's own indices, never converted colours.
+    const bool palette = s->layout.mode == TiffRows::Index && f.red != nullptr &&
+                         f.hasPhotometric && f.photometric == 3;
+    if (res == DASKO_OK && (s->wic.width != width || s->wic.height != height ||
+                            (palette && s->wic.layout != WicLayout::Packed))) {
         res = Fail(r, DASKO_ERR_UNSUPPORTED, "TIFF: unexpected frame layout");
     }
     return res;

@@ -3,11 +3,11 @@
 // with the unknown-format code and a message saying so.
 //
 // Decisions: as the libwebp reader: the size, alpha and animation flags come from
-// the file's own chunks (VP8X, VP8 , VP8L), and so do the file size limit and the
-// memory budget, which count what the libwebp reader holds (the file's bytes for a
-// file source, the decoded picture, an animation's canvas). Rows stream from the
-// decoder, alpha composited over white; an animation gives its first frame.
+// the file's own chunks (VP8X, VP8 , VP8L); the file size limit and the memory
+// budget are the libwebp reader's (webp_layout.h), so both platforms refuse alike. Rows stream from
+// the decoder, alpha composited over white; an animation gives its first frame.
 #include "reader_internal.h"
+#include "webp_layout.h"
 #include "wic_windows.h"
 
 #include <cstring>
@@ -71,15 +71,11 @@ DaskoResult WebpOpen(Reader& r) {
     if (res != DASKO_OK) {
         return res;
     }
-    uint64_t fileBytes = 0;
-    if (r.in.file != nullptr) {
-        uint64_t bound = 0;
-        if (!MulSize(r.limits.maxPixels, 8, &bound) || !AddSize(bound, 1u << 20, &bound) ||
-            r.in.size > bound) {
-            return Fail(r, DASKO_ERR_TOO_LARGE, "WebP: the file is too large");
-        }
-        fileBytes = r.in.size;
+    res = CheckWebpFileSize(r);
+    if (res != DASKO_OK) {
+        return res;
     }
+    const uint64_t fileBytes = r.in.file != nullptr ? r.in.size : 0;
     WebpFeatures f{};
     res = ReadFeatures(r, f);
     if (res != DASKO_OK) {
@@ -93,9 +89,7 @@ DaskoResult WebpOpen(Reader& r) {
     info.width = f.width;
     info.height = f.height;
     SetRowKind(info, DASKO_ROWS_RGB24);
-    const uint64_t pixels = uint64_t{f.width} * f.height;
-    const uint64_t picture = pixels * (f.alpha || f.animation ? 4 : 3);
-    res = CheckBudget(r, info.rowBytes, fileBytes + picture + (f.animation ? pixels * 4 : 0));
+    res = CheckWebpBudget(r, fileBytes, f.alpha, f.animation);
     if (res != DASKO_OK) {
         return res;
     }
