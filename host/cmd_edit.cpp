@@ -10,13 +10,12 @@
 // the dialog ended with OK or Cancel (and the script ran without a failing line), 1 when it could
 // not run, 2 for a usage error.
 #include <cstdio>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "filter_api.h"
+#include "host/edit_options.h"
 #include "host/host.h"
-#include "host/option_table.h"
 #include "platform/win32.h"
 
 namespace host {
@@ -26,13 +25,6 @@ using EditSetupProc = int32_t(WINAPI*)(HGLOBAL setup,
                                        int32_t(WINAPI* callback)(HWND, int32_t, int32_t, intptr_t),
                                        HWND parent);
 using GetFilterPrefProc = void(WINAPI*)(uint32_t, HWND parent, HGLOBAL setup, uint32_t);
-
-struct EditOptions {
-    std::string profileFile;
-    std::string script;
-    bool callback = false;
-    bool help = false;
-};
 
 // What the dialogs told the host, in order.
 std::vector<std::string> g_told;
@@ -47,37 +39,6 @@ int32_t WINAPI RecordHostCall(HWND dialog, int32_t code, int32_t value, intptr_t
 int Fail(const std::string& message) {
     std::fprintf(stderr, "qorvu: edit: %s\n", message.c_str());
     return kExitFailed;
-}
-
-constexpr OptionRow<EditOptions> kEditRows[] = {
-    {"--profile-file", "PATH", "the profile file to edit",
-     [](EditOptions& o, const std::string& s) {
-         o.profileFile = s;
-         return std::string();
-     }},
-    {"--script", "FILE", "play a script of user actions instead of the terminal",
-     [](EditOptions& o, const std::string& s) {
-         o.script = s;
-         return std::string();
-     }},
-    {"--callback", nullptr, "run the dialog through EditSetup with a host callback",
-     [](EditOptions& o, const std::string&) {
-         o.callback = true;
-         return std::string();
-     }},
-};
-
-std::string ParseEditOptions(const std::vector<std::string>& args, EditOptions& o) {
-    const ParsedArgs parsed = ParseOptions(args, kEditRows, std::size(kEditRows), o);
-    o.help = parsed.help;
-    if (parsed.complaint.empty() && !parsed.operands.empty()) {
-        return "unexpected argument '" + parsed.operands[0] + "'";
-    }
-    return parsed.complaint;
-}
-
-const char* ResultName(INT_PTR result) {
-    return result == IDOK ? "OK" : result == IDCANCEL ? "Cancel" : "no dialog";
 }
 
 void PrintDialogState() {
@@ -96,19 +57,6 @@ void PrintDialogState() {
     if (!shown.empty() && shown.back() != '\n') {
         std::fputc('\n', stdout);
     }
-}
-
-// Why the dialog did not end with OK or Cancel: result 0 (no profile file) or -1
-// (it could not be shown; error from GetLastError right after it).
-std::string DialogFailure(int32_t result, DWORD error) {
-    if (result == 0) {
-        return "the setup has no profile file to edit";
-    }
-    std::string text = "the profile dialog cannot be shown";
-    if (error == ERROR_NOT_ENOUGH_MEMORY) {
-        text += ": there is not enough memory";
-    }
-    return text;
 }
 
 // Runs the dialog over a setup of file; returns the dialog's result (1 or 2), or

@@ -1,18 +1,20 @@
-// cmd_edit_windows.cpp: `qorvu edit [--profile-file PATH] [--callback]` in the Windows
-// build: the filter's profile dialog over a setup of the profile file, shown by the
-// real user32 from the module's resources. Without --callback it runs through
-// GetFilterPref (as a host without a dialog callback runs it), with it through
-// EditSetup with a callback whose calls are printed once the dialog has ended.
+// cmd_edit_windows.cpp: `qorvu edit [--profile-file PATH] [--script FILE] [--callback]`
+// in the Windows build: the filter's profile dialog over a setup of the profile file,
+// shown by the real user32 from the module's resources, through EditSetup (with a
+// callback whose calls are printed once the dialog has ended when --callback is
+// given; without one, as GetFilterPref runs it).
 //
-// The dialog scripts (--script) drive the stand-in's scripted front end and are not
-// available here: such a request is a usage error that names the reason. Exit
-// status 0 when the dialog ended with OK or Cancel, 1 when it could not run, 2 for
-// a usage error.
+// --script plays the script against the real dialogs (dialog_script_windows.h) and
+// prints the profile dialog's final state, in the order and form the Linux host
+// prints them. Exit status 0 when the dialog ended with OK or Cancel (and the script
+// ran without a failing line), 1 when it could not run, 2 for a usage error.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "filter_api.h"
+#include "host/dialog_script_windows.h"
+#include "host/edit_options.h"
 #include "host/host.h"
 #include "platform/win32.h"
 
@@ -37,59 +39,91 @@ int Fail(const std::string& message) {
     return kExitFailed;
 }
 
+// Runs the dialog over a setup of file, the script playing when script is set;
+// returns the dialog's result (1 or 2), or 0 with failure set to what went wrong.
+int32_t RunDialog(HMODULE filter, const std::string& file, bool callback, bool script,
+                  std::string& failure) {
+    const auto create = qv::ProcAddress<CreateSetupProc>(filter, "CreateSetup");
+    const auto destroy = qv::ProcAddress<DestroySetupProc>(filter, "DestroySetup");
+    const auto edit = qv::ProcAddress<EditSetupProc>(filter, "EditSetup");
+    if (create == nullptr || destroy == nullptr || edit == nullptr) {
+        failure = "the filter does not export the setup and dialog functions";
+        return 0;
+    }
+    SetLastError(ERROR_SUCCESS);
+    const HGLOBAL setup = create(filter, file.c_str(), nullptr, nullptr);
+    if (setup == nullptr) {
+        failure = "the filter cannot create a setup";
+        if (GetLastError() == ERROR_NOT_ENOUGH_MEMORY) {
+            failure += ": there is not enough memory";
+        }
+        return 0;
+    }
+    if (script && !StartDialogScript(filter)) {
+        destroy(setup);
+        failure = "the dialog script cannot follow the dialogs (error " +
+                  std::to_string(GetLastError()) + ")";
+        return 0;
+    }
+    const int32_t result = edit(setup, callback ? RecordHostCall : nullptr, GetActiveWindow());
+    const DWORD error = GetLastError();
+    if (script) {
+        StopDialogScript();
+        SetEndedDialogResult("PROFILE", result);
+    }
+    destroy(setup);
+    if (result != IDOK && result != IDCANCEL) {
+        failure = DialogFailure(result, error);
+        return 0;
+    }
+    return result;
+}
+
 } // namespace
 
 int RunEdit(const std::vector<std::string>& args) {
-    std::string profileFile;
-    bool callback = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--profile-file" && i + 1 < args.size()) {
-            profileFile = args[++i];
-        } else if (args[i] == "--callback") {
-            callback = true;
-        } else if (args[i] == "--script") {
-            return Usage("edit: --script plays a dialog script on the stand-in's scripted "
-                         "dialogs; the Windows build shows the real dialog only");
-        } else if (args[i] == "--profile-file") {
-            return Usage("edit: --profile-file needs a value");
-        } else {
-            const std::string complaint = "edit: unexpected argument '" + args[i] + "'";
-            return Usage(complaint.c_str());
-        }
+    EditOptions o;
+    const std::string complaint = ParseEditOptions(args, o);
+    if (!complaint.empty()) {
+        return UsageError("edit", complaint);
     }
-    const std::string file = LocateProfileFile(profileFile);
+    if (o.help) {
+        return PrintHelp("edit");
+    }
+    const std::string file = LocateProfileFile(o.profileFile);
+    if (!o.profileFile.empty() && file.empty()) {
+        return Fail("profile file " + o.profileFile + " not found");
+    }
     if (file.empty()) {
-        return Fail(profileFile.empty() ? "there is no profile file to edit"
-                                        : "profile file " + profileFile + " not found");
+        return Fail("there is no profile file to edit");
+    }
+    if (!o.script.empty() && !LoadDialogScript(o.script)) {
+        return Fail("cannot read the script " + o.script);
     }
     std::string modulePath;
     const HMODULE filter = LoadFilter(modulePath);
     if (filter == nullptr) {
         return kExitFailed;
     }
-    const auto create = qv::ProcAddress<CreateSetupProc>(filter, "CreateSetup");
-    const auto destroy = qv::ProcAddress<DestroySetupProc>(filter, "DestroySetup");
-    const auto edit = qv::ProcAddress<EditSetupProc>(filter, "EditSetup");
-    const HGLOBAL setup = create != nullptr && destroy != nullptr && edit != nullptr
-                              ? create(filter, file.c_str(), nullptr, nullptr)
-                              : nullptr;
-    if (setup == nullptr) {
-        FreeLibrary(filter);
-        return Fail("the filter cannot create a setup");
-    }
-    const int32_t result = edit(setup, callback ? RecordHostCall : nullptr, GetActiveWindow());
-    destroy(setup);
+    std::string failure;
+    const int32_t result = RunDialog(filter, file, o.callback, !o.script.empty(), failure);
     FreeLibrary(filter);
 
     for (const std::string& line : g_told) {
         std::printf("%s\n", line.c_str());
     }
-    std::printf("profile file: %s\n", file.c_str());
-    if (result != IDOK && result != IDCANCEL) {
-        return Fail("the profile dialog cannot be shown");
+    DialogState state;
+    if (!o.script.empty() && EndedDialogState("PROFILE", state)) {
+        std::fputs(FormatDialogState(state).c_str(), stdout);
     }
-    std::printf("dialog ended with %s (%d)\n", result == IDOK ? "OK" : "Cancel",
-                static_cast<int>(result));
+    std::printf("profile file: %s\n", file.c_str());
+    if (result == 0) {
+        return Fail(failure);
+    }
+    std::printf("dialog ended with %s (%d)\n", ResultName(result), static_cast<int>(result));
+    if (std::string message; !o.script.empty() && !DialogScriptStatus(message)) {
+        return Fail("the script failed: " + message);
+    }
     return kExitOk;
 }
 

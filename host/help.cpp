@@ -32,8 +32,9 @@ constexpr CommandHelp kHelp[] = {
     {"profiles", "profiles [--profile-file PATH]", "list the profiles, mark the current one",
      "Lists the profiles of the profile file and marks the current one with '*'.", NoOptions},
     {"edit", "edit [--profile-file PATH] [--script FILE] [--callback]", "the profile dialog",
-     "Shows the profile dialog in the terminal; --script FILE plays a script of user actions\n"
-     "instead and prints the dialog's final state; --callback runs it with a host callback.",
+     "Shows the profile dialog in the terminal (qorvu.exe: the real dialog); --script FILE\n"
+     "plays a script of user actions instead and prints the dialog's final state; --callback\n"
+     "runs it with a host callback.",
      NoOptions},
     {"info", "info", "versions, filter definition, devices, profile file",
      "Shows the filter's file and version, the Windows directory, the display, the default\n"

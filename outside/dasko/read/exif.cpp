@@ -6,13 +6,12 @@
 //    dpi among them), which would invent a resolution the file never stated.
 //  - A value is read from the first component of its entry in any integer or
 //    rational format (files write XResolution as SHORT or LONG too); an entry whose
-//    data is shorter than one component, a rational with a zero denominator, or a
-//    value that is not positive counts as absent.
+//    data is shorter than one component or a rational with a zero denominator counts
+//    as absent (the rules on the values: exif_rules.cpp).
 //  - libexif allocates with malloc; when that fails it keeps what it could parse, or
 //    nothing, and the picture is read without the facts it lost.
 #include "exif.h"
 
-#include <cmath>
 #include <cstring>
 
 // clang-format off
@@ -23,14 +22,13 @@
 namespace dasko {
 namespace {
 
-constexpr uint16_t kUnitInch = 2;
-constexpr uint16_t kUnitCentimetre = 3;
-
 // The first component of tag's entry in the first directory as a number; false when
 // the tag is absent or its value cannot be read.
-bool FirstValue(ExifData* d, ExifTag tag, double* value) {
+bool FirstValue(void* ctx, uint16_t tag, double* value) {
+    auto* d = static_cast<ExifData*>(ctx);
     ExifContent* ifd = d->ifd[EXIF_IFD_0];
-    ExifEntry* e = ifd != nullptr ? exif_content_get_entry(ifd, tag) : nullptr;
+    ExifEntry* e =
+        ifd != nullptr ? exif_content_get_entry(ifd, static_cast<ExifTag>(tag)) : nullptr;
     if (e == nullptr || e->data == nullptr || e->components == 0) {
         return false;
     }
@@ -73,32 +71,6 @@ bool FirstValue(ExifData* d, ExifTag tag, double* value) {
     }
 }
 
-void ReadOrientation(ExifData* d, ExifFacts& facts) {
-    double v = 0;
-    if (FirstValue(d, EXIF_TAG_ORIENTATION, &v) && v >= 1 && v <= 8 && v == std::floor(v)) {
-        facts.orientation = static_cast<uint32_t>(v);
-    }
-}
-
-void ReadResolution(ExifData* d, ExifFacts& facts) {
-    double x = 0, y = 0, unit = kUnitInch;
-    if (!FirstValue(d, EXIF_TAG_X_RESOLUTION, &x) || !(x > 0)) {
-        return;
-    }
-    if (!FirstValue(d, EXIF_TAG_Y_RESOLUTION, &y) || !(y > 0)) {
-        y = x;
-    }
-    if (!FirstValue(d, EXIF_TAG_RESOLUTION_UNIT, &unit)) {
-        unit = kUnitInch;
-    }
-    const double scale = unit == kUnitInch ? 1.0 : unit == kUnitCentimetre ? 2.54 : 0.0;
-    if (scale > 0) {
-        facts.hasResolution = 1;
-        facts.xDpi = x * scale;
-        facts.yDpi = y * scale;
-    }
-}
-
 } // namespace
 
 void ReadExif(const uint8_t* data, size_t size, ExifFacts* facts) {
@@ -114,8 +86,7 @@ void ReadExif(const uint8_t* data, size_t size, ExifFacts* facts) {
     }
     exif_data_unset_option(d, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_load_data(d, data, static_cast<unsigned int>(size));
-    ReadOrientation(d, *facts);
-    ReadResolution(d, *facts);
+    ExifFactsFrom(FirstValue, d, facts);
     exif_data_unref(d);
 }
 

@@ -1,7 +1,9 @@
 // exif.h: the two facts the readers take from a picture's EXIF block: the
 // orientation and the resolution. The block is parsed by libexif; a block that
 // libexif cannot make sense of, or values outside their range, give no facts, so
-// a damaged block never costs the picture.
+// a damaged block never costs the picture. The rules on the values are one body
+// (exif_rules.cpp); the block is parsed by libexif on Linux (exif.cpp) and by our
+// own directory reader on Windows (exif_windows.cpp).
 #ifndef DASKO_READ_EXIF_H
 #define DASKO_READ_EXIF_H
 
@@ -31,6 +33,16 @@ struct ExifFacts {
 // inches (2, also when the tag is absent) or centimetres (3); YResolution defaults
 // to XResolution when it is absent or not positive.
 void ReadExif(const uint8_t* data, size_t size, ExifFacts* facts);
+
+// The facts from the first directory's values: value(ctx, tag, &v) gives the
+// first component of a tag's entry as a number, false when the tag is absent or
+// its value cannot be read (a rational with a zero denominator among them).
+using ExifValue = bool (*)(void* ctx, uint16_t tag, double* value);
+void ExifFactsFrom(ExifValue value, void* ctx, ExifFacts* facts);
+
+// A JPEG's EXIF facts into its description: the orientation, and the resolution
+// when info has none yet (JFIF's comes first).
+void ApplyExifFacts(const ExifFacts& facts, DaskoPictureInfo& info);
 
 // JPEG: the facts of the first APP1 segment that holds an EXIF block (the segments
 // are saved with jpeg_save_markers before the header is read) go into info: the

@@ -7,6 +7,7 @@
 // largest output the caller can make, so that the export still shrinks a larger
 // picture rather than enlarging a smaller one.
 #include "jpeg_budget.h"
+#include "jpeg_layout.h"
 
 #include <climits>
 #include <initializer_list>
@@ -14,24 +15,19 @@
 namespace dasko {
 namespace {
 
-uint64_t RoundUp(uint64_t v, uint64_t step) {
-    return step == 0 ? v : (v + step - 1) / step * step;
-}
-
-// A multi-scan file's coefficients: every block of every component, 64 of 2 bytes,
-// in whole MCUs (libjpeg's own padding).
+// A multi-scan file's coefficients (jpeg_layout.h).
 uint64_t CoefficientBytes(jpeg_decompress_struct& c) {
     if (!jpeg_has_multiple_scans(&c)) {
         return 0;
     }
-    uint64_t total = 0;
-    for (int i = 0; i < c.num_components; ++i) {
-        const jpeg_component_info& comp = c.comp_info[i];
-        const uint64_t blocks = RoundUp(comp.width_in_blocks, uint64_t(comp.h_samp_factor)) *
-                                RoundUp(comp.height_in_blocks, uint64_t(comp.v_samp_factor));
-        total += blocks * DCTSIZE2 * sizeof(JCOEF);
+    JpegComponent comps[MAX_COMPONENTS];
+    const auto count = static_cast<uint32_t>(c.num_components);
+    for (uint32_t i = 0; i < count && i < MAX_COMPONENTS; ++i) {
+        comps[i] = {static_cast<uint32_t>(c.comp_info[i].h_samp_factor),
+                    static_cast<uint32_t>(c.comp_info[i].v_samp_factor)};
     }
-    return total;
+    return JpegCoefficientBytes(c.image_width, c.image_height, comps,
+                                count < MAX_COMPONENTS ? count : MAX_COMPONENTS);
 }
 
 uint64_t RowBytesOf(const DaskoPictureInfo& info, uint64_t width) {

@@ -18,12 +18,7 @@ void ApplyJpegExif(const jpeg_decompress_struct& c, DaskoPictureInfo& info) {
         }
         ExifFacts facts{};
         ReadExif(m->data, m->data_length, &facts);
-        info.orientation = facts.orientation;
-        if (info.hasResolution == 0 && facts.hasResolution != 0) {
-            info.hasResolution = 1;
-            info.xDpi = facts.xDpi;
-            info.yDpi = facts.yDpi;
-        }
+        ApplyExifFacts(facts, info);
         return;
     }
 }

@@ -18,6 +18,7 @@
 #include "convert.h"
 #include "exif.h"
 #include "jpeg_budget.h"
+#include "jpeg_layout.h"
 #include "reader_internal.h"
 
 #include <csetjmp>
@@ -100,14 +101,8 @@ DaskoResult ErrorResult(const JpegState& s) {
 }
 
 void SetResolution(const jpeg_decompress_struct& c, DaskoPictureInfo& info) {
-    if (!c.saw_JFIF_marker || c.X_density == 0 || c.Y_density == 0) {
-        return;
-    }
-    double scale = c.density_unit == 1 ? 1.0 : c.density_unit == 2 ? 2.54 : 0.0;
-    if (scale > 0) {
-        info.hasResolution = 1;
-        info.xDpi = c.X_density * scale;
-        info.yDpi = c.Y_density * scale;
+    if (c.saw_JFIF_marker) {
+        SetJfifResolution(info, c.density_unit, c.X_density, c.Y_density);
     }
 }
 

@@ -16,6 +16,7 @@
 //    libpng are lifted so that our own limits decide. Ancillary chunks other than
 //    tRNS and pHYs are skipped without being read (none of them changes the rows).
 #include "convert.h"
+#include "png_layout.h"
 #include "reader_internal.h"
 
 #include <csetjmp>
@@ -24,8 +25,6 @@
 
 namespace dasko {
 namespace {
-
-enum class PngRows : uint32_t { Index, GrayAlpha, Rgb, Rgba };
 
 struct PngState {
     png_structp png;
@@ -75,86 +74,52 @@ void ConvertRow(const PngState& s, const uint8_t* src, uint8_t* dst, size_t widt
     }
 }
 
-// Sets up the transforms and the palette for the image's colour type.
+// The facts of the header chunks, the rows they give, and the transforms for them.
 void ChooseRows(png_structp png, png_infop pi, PngState& s, DaskoPictureInfo& info) {
-    const int type = png_get_color_type(png, pi);
-    const int depth = png_get_bit_depth(png, pi);
-    const bool trns = png_get_valid(png, pi, PNG_INFO_tRNS) != 0;
-    if (depth == 16) {
+    PngFacts f{};
+    f.colorType = static_cast<uint32_t>(png_get_color_type(png, pi));
+    f.depth = static_cast<uint32_t>(png_get_bit_depth(png, pi));
+    f.trns = png_get_valid(png, pi, PNG_INFO_tRNS) != 0;
+    png_colorp plte = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, pi, &plte, &count) != 0) {
+        f.colors = count < 0 ? 0 : count > 256 ? 256 : static_cast<uint32_t>(count);
+        for (uint32_t i = 0; i < f.colors; ++i) {
+            f.plte[3 * i] = plte[i].red;
+            f.plte[3 * i + 1] = plte[i].green;
+            f.plte[3 * i + 2] = plte[i].blue;
+        }
+    }
+    png_bytep alpha = nullptr;
+    int alphas = 0;
+    png_color_16p key = nullptr;
+    f.keyGray = 0x10000;
+    if (f.trns && png_get_tRNS(png, pi, &alpha, &alphas, &key) != 0) {
+        f.alphas = alpha == nullptr || alphas < 0 ? 0
+                   : alphas > 256                 ? 256
+                                                  : static_cast<uint32_t>(alphas);
+        if (f.alphas > 0) {
+            std::memcpy(f.alpha, alpha, f.alphas);
+        }
+        if (key != nullptr) {
+            f.keyGray = key->gray;
+        }
+    }
+    s.mode = ChoosePngRows(f, info);
+    if (f.depth == 16) {
         png_set_strip_16(png);
     }
-    if (depth < 8) {
+    if (f.depth < 8) {
         png_set_packing(png);
     }
-    if (type == PNG_COLOR_TYPE_PALETTE) {
-        s.mode = PngRows::Index;
-        const auto bits = static_cast<uint32_t>(depth);
-        SetGrayRamp(info, bits); // the size and the padding entries
-        for (uint32_t i = 0; i < info.paletteSize; ++i) {
-            std::memset(info.palette + 3 * i, static_cast<int>(i), 3);
-        }
-        png_colorp plte = nullptr;
-        int count = 0;
-        png_get_PLTE(png, pi, &plte, &count);
-        png_bytep alpha = nullptr;
-        int alphas = 0;
-        if (trns) {
-            png_get_tRNS(png, pi, &alpha, &alphas, nullptr);
-        }
-        for (int i = 0; i < count && i < static_cast<int>(info.paletteSize); ++i) {
-            uint8_t a = i < alphas ? alpha[i] : 255;
-            info.palette[3 * i] = OverWhite(plte[i].red, a);
-            info.palette[3 * i + 1] = OverWhite(plte[i].green, a);
-            info.palette[3 * i + 2] = OverWhite(plte[i].blue, a);
-        }
-    } else if (type == PNG_COLOR_TYPE_GRAY && !(trns && depth == 16)) {
-        s.mode = PngRows::Index;
-        const uint32_t bits = depth == 16 ? 8 : static_cast<uint32_t>(depth);
-        SetGrayRamp(info, bits);
-        png_color_16p key = nullptr;
-        if (trns && png_get_tRNS(png, pi, nullptr, nullptr, &key) != 0 && key != nullptr &&
-            key->gray < info.paletteSize) {
-            std::memset(info.palette + 3 * key->gray, 255, 3);
-        }
-    } else if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) {
-        if (trns) {
-            png_set_tRNS_to_alpha(png);
-        }
-        s.mode = PngRows::GrayAlpha;
-        SetGrayRamp(info, 8);
-    } else {
-        if (trns) {
-            png_set_tRNS_to_alpha(png);
-        }
-        s.mode = trns || type == PNG_COLOR_TYPE_RGB_ALPHA ? PngRows::Rgba : PngRows::Rgb;
-        SetRowKind(info, DASKO_ROWS_RGB24);
+    if (f.trns && (s.mode == PngRows::GrayAlpha || s.mode == PngRows::Rgba)) {
+        png_set_tRNS_to_alpha(png);
     }
-    s.channels = s.mode == PngRows::Index       ? 1
-                 : s.mode == PngRows::GrayAlpha ? 2
-                 : s.mode == PngRows::Rgb       ? 3
-                                                : 4;
-}
-
-// The IHDR dimensions, checked before libpng sees them: libpng itself refuses a zero
-// side and sides above 2^31 - 1 as errors, which are size problems for us.
-DaskoResult CheckHeader(Reader& r) {
-    uint8_t head[24];
-    if (InputRead(r.in, head, sizeof head) != sizeof head ||
-        std::memcmp(head + 12, "IHDR", 4) != 0) {
-        return Fail(r, DASKO_ERR_CORRUPT, "PNG: no IHDR chunk");
-    }
-    auto be32 = [](const uint8_t* p) {
-        return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-    };
-    DaskoResult res = CheckDimensions(r, be32(head + 16), be32(head + 20));
-    if (res == DASKO_OK && !InputSeek(r.in, 0)) {
-        res = DASKO_ERR_OPEN;
-    }
-    return res;
+    s.channels = PngChannels(s.mode);
 }
 
 DaskoResult PngOpen(Reader& r) {
-    DaskoResult res = CheckHeader(r);
+    DaskoResult res = CheckPngHeader(r);
     if (res != DASKO_OK) {
         return res;
     }
@@ -200,11 +165,8 @@ DaskoResult PngOpen(Reader& r) {
     }
     png_uint_32 xppm = 0, yppm = 0;
     int unit = 0;
-    if (png_get_pHYs(s->png, s->pngInfo, &xppm, &yppm, &unit) != 0 &&
-        unit == PNG_RESOLUTION_METER && xppm > 0 && yppm > 0) {
-        info.hasResolution = 1;
-        info.xDpi = xppm * 0.0254;
-        info.yDpi = yppm * 0.0254;
+    if (png_get_pHYs(s->png, s->pngInfo, &xppm, &yppm, &unit) != 0) {
+        SetPngResolution(info, xppm, yppm, static_cast<uint32_t>(unit));
     }
     // Interlaced pictures are decoded whole; others hold one decoded row.
     res = CheckBudget(r, info.rowBytes,

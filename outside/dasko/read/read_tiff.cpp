@@ -21,6 +21,7 @@
 //    (inch by default, centimetre times 2.54); unit "none" gives no resolution.
 #include "convert.h"
 #include "reader_internal.h"
+#include "tiff_layout.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -29,8 +30,6 @@
 
 namespace dasko {
 namespace {
-
-enum class TiffRows : uint32_t { Index, GrayAlpha, Rgb, Rgba, Cmyk, Whole };
 
 struct TiffState {
     TIFF* tif;
@@ -113,25 +112,15 @@ DaskoResult Corrupt(Reader& r, const char* what) {
 void SetResolution(TIFF* tif, DaskoPictureInfo& info) {
     float x = 0, y = 0;
     uint16_t unit = RESUNIT_INCH;
-    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) != 1) {
-        return;
-    }
-    if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) != 1) {
-        y = x;
-    }
+    const bool hasX = TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) == 1;
+    const bool hasY = hasX && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) == 1;
     TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-    double scale = unit == RESUNIT_INCH ? 1.0 : unit == RESUNIT_CENTIMETER ? 2.54 : 0.0;
-    if (scale > 0 && std::isfinite(x) && std::isfinite(y) && x > 0 && y > 0) {
-        info.hasResolution = 1;
-        info.xDpi = x * scale;
-        info.yDpi = y * scale;
-    }
+    SetTiffResolution(info, hasX, x, hasY, y, unit);
 }
 
-// Picks our own row path, or Whole, or refuses; fills the palette.
+// Picks our own row path (tiff_layout.h), or Whole, or refuses; fills the palette.
 DaskoResult ChooseRows(Reader& r, TiffState& s) {
     TIFF* tif = s.tif;
-    DaskoPictureInfo& info = r.info;
     uint16_t photometric = 0, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
     uint16_t compression = COMPRESSION_NONE, inkset = INKSET_CMYK, extraCount = 0;
     uint16_t* extraTypes = nullptr;
@@ -142,87 +131,41 @@ DaskoResult ChooseRows(Reader& r, TiffState& s) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
-    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 1) {
-        photometric = s.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-    }
     if (!TIFFIsCODECConfigured(compression)) {
         return Fail(r, DASKO_ERR_UNSUPPORTED, "TIFF: compression %u is not supported", compression);
     }
-    if (s.spp == 0 || extraCount > s.spp) {
-        return Corrupt(r, "bad sample counts");
+    TiffFacts f{s.bps, s.spp,      format, planar,  compression, inkset, false,
+                0,     extraCount, 0,      nullptr, nullptr,     nullptr};
+    f.hasPhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) == 1;
+    f.photometric = photometric;
+    if (extraCount > 0 && extraTypes != nullptr) {
+        f.firstExtra = extraTypes[0];
     }
-    s.separate = planar == PLANARCONFIG_SEPARATE && s.spp > 1;
-    s.colorSamples = s.spp - extraCount;
-    const bool alpha =
-        extraCount > 0 && extraTypes != nullptr &&
-        (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
-    s.premultiplied = alpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
-    s.alphaSample = s.colorSamples;
-    const bool wide = s.bps == 8 || s.bps == 16;
-    const bool packed = s.bps == 1 || s.bps == 2 || s.bps == 4 || s.bps == 8;
-    s.mode = TiffRows::Whole;
-    if (format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID) {
-        switch (photometric) {
-        case PHOTOMETRIC_MINISBLACK:
-        case PHOTOMETRIC_MINISWHITE:
-            if (s.colorSamples >= 1 && alpha && wide) {
-                s.mode = TiffRows::GrayAlpha;
-                SetGrayRamp(info, 8);
-            } else if (s.colorSamples >= 1 && !alpha && (packed || s.bps == 16)) {
-                s.mode = TiffRows::Index;
-                SetGrayRamp(info, s.bps == 16 ? 8 : s.bps);
-            }
-            s.whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
-            if (s.mode == TiffRows::Index && s.whiteIsZero) {
-                for (uint32_t i = 0; i < 3 * info.paletteSize; ++i) {
-                    info.palette[i] = static_cast<uint8_t>(255 - info.palette[i]);
-                }
-            }
-            break;
-        case PHOTOMETRIC_PALETTE: {
-            uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-            if (s.spp == 1 && packed &&
-                TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) == 1) {
-                s.mode = TiffRows::Index;
-                SetGrayRamp(info, s.bps);
-                for (uint32_t i = 0; i < info.paletteSize; ++i) {
-                    info.palette[3 * i] = static_cast<uint8_t>(red[i] >> 8);
-                    info.palette[3 * i + 1] = static_cast<uint8_t>(green[i] >> 8);
-                    info.palette[3 * i + 2] = static_cast<uint8_t>(blue[i] >> 8);
-                }
-            }
-            break;
-        }
-        case PHOTOMETRIC_YCBCR:
-            if (compression == COMPRESSION_JPEG && !s.separate && s.bps == 8 &&
-                s.colorSamples == 3 &&
-                TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) == 1) {
-                s.mode = alpha ? TiffRows::Rgba : TiffRows::Rgb;
-            }
-            break;
-        case PHOTOMETRIC_RGB:
-            if (s.colorSamples >= 3 && wide) {
-                s.mode = alpha ? TiffRows::Rgba : TiffRows::Rgb;
-            }
-            break;
-        case PHOTOMETRIC_SEPARATED:
-            if (inkset == INKSET_CMYK && s.colorSamples >= 4 && wide) {
-                s.mode = TiffRows::Cmyk;
-            }
-            break;
-        default:
-            break;
-        }
+    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) == 1) {
+        f.red = red;
+        f.green = green;
+        f.blue = blue;
     }
-    if (s.mode == TiffRows::Rgb || s.mode == TiffRows::Rgba || s.mode == TiffRows::Cmyk) {
-        SetRowKind(info, DASKO_ROWS_RGB24);
+    TiffLayout l{};
+    DaskoResult res = ChooseTiffRows(r, f, &l);
+    if (res != DASKO_OK) {
+        return res;
     }
+    if (l.jpegAsRgb && TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 1) {
+        l.mode = TiffRows::Whole;
+    }
+    s.mode = l.mode;
+    s.separate = l.separate;
+    s.premultiplied = l.premultiplied;
+    s.whiteIsZero = l.whiteIsZero;
+    s.colorSamples = l.colorSamples;
+    s.alphaSample = l.alphaSample;
     if (s.mode == TiffRows::Whole) {
         char why[1024] = "";
         if (!TIFFRGBAImageOK(tif, why)) {
             return Fail(r, DASKO_ERR_UNSUPPORTED, "TIFF: %s", why);
         }
-        SetRowKind(info, DASKO_ROWS_RGB24);
     }
     return DASKO_OK;
 }

@@ -6,9 +6,10 @@
 //  - Pictures without alpha decode to RGB; with alpha to RGBA, composited over white
 //    row by row. An animation gives its first frame on the canvas (transparent where
 //    the frame does not cover it, so white after compositing).
-//  - The file may be at most 8 bytes a pixel of the pixel limit plus 1 MiB.
+//  - The file size limit and the budget: webp_layout.h.
 #include "convert.h"
 #include "reader_internal.h"
+#include "webp_layout.h"
 
 #include <cstring>
 #include <webp/decode.h>
@@ -76,12 +77,11 @@ DaskoResult WebpOpen(Reader& r) {
     const uint8_t* data = r.in.data;
     size_t size = static_cast<size_t>(r.in.size);
     if (r.in.file != nullptr) {
-        uint64_t bound = 0;
-        if (!MulSize(r.limits.maxPixels, 8, &bound) || !AddSize(bound, 1u << 20, &bound) ||
-            r.in.size > bound) {
-            return Fail(r, DASKO_ERR_TOO_LARGE, "WebP: the file is too large");
+        res = CheckWebpFileSize(r);
+        if (res != DASKO_OK) {
+            return res;
         }
-        // The file's bytes: bounded just above.
+        // The file's bytes: bounded by CheckWebpFileSize.
         res = BlockAlloc(s->file, r.in.size);
         if (res != DASKO_OK) {
             return res;
@@ -112,10 +112,7 @@ DaskoResult WebpOpen(Reader& r) {
     if (!MulSize3(info.width, info.height, s->channels, &bytes)) {
         return DASKO_ERR_TOO_LARGE;
     }
-    // The file's bytes and the decoded picture; an animation's decoder keeps a canvas
-    // of its own as well.
-    const uint64_t canvas = features.has_animation ? uint64_t{info.width} * info.height * 4 : 0;
-    res = CheckBudget(r, info.rowBytes, s->file.size + bytes + canvas);
+    res = CheckWebpBudget(r, s->file.size, features.has_alpha != 0, features.has_animation != 0);
     if (res != DASKO_OK) {
         return res;
     }
