@@ -174,7 +174,8 @@ def main():
     paused_profile = [c for c in new_copies if pid_of(c) == pid_of(paused_out)]
     out_tag = killed_out.split("-")[2]
     out_lookalikes = [killed_out.replace(out_tag, "00000000" if out_tag != "00000000"
-                                         else "00000001"), ".qv-out-1-2-3.tmp"]
+                                         else "00000001"), ".qv-out-1-2-3.tmp",
+                     ".qv" + format(int(pid_of(killed_out)[0]), "x") + "-1-2a.tmp"]  # older form
     for n in out_lookalikes:
         with open(os.path.join(out_dir, n), "w") as f:
             f.write("not ours to remove")
