@@ -2,7 +2,9 @@
 // and reading its profile list.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "host/host.h"
@@ -11,12 +13,21 @@
 namespace host {
 namespace {
 
+// The file search's full path for candidate, "" when it is not found. The system's
+// OFSTRUCT holds at most 127 characters of a found path: a longer path with a folder
+// counts as given when it names a regular file.
 std::string Found(const std::string& candidate) {
     OFSTRUCT info = {};
-    if (candidate.empty() || OpenFile(candidate.c_str(), &info, OF_EXIST) == HFILE_ERROR) {
+    if (candidate.empty()) {
         return {};
     }
-    return info.szPathName;
+    if (OpenFile(candidate.c_str(), &info, OF_EXIST) != HFILE_ERROR) {
+        return info.szPathName;
+    }
+    std::error_code error;
+    const bool hasFolder = candidate.find_first_of("/\\:") != std::string::npos;
+    return hasFolder && std::filesystem::is_regular_file(candidate, error) ? candidate
+                                                                           : std::string();
 }
 
 std::string WindowsFolder() {

@@ -4,8 +4,11 @@
 // module's folder with the name's file part, or with no name the module's own file
 // name with ".INI" for its extension; then the Windows directory with that file part.
 // A candidate that does not fit in 259 characters is not searched, so a cut path can
-// never find some other file.
+// never find some other file; a path with a folder that the file search cannot report
+// (a found path of 128 characters or more) counts when it names a regular file.
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "setup/module.h"
 #include "setup/profile_store.h"
@@ -15,14 +18,31 @@
 namespace qv {
 namespace {
 
-// True when the file search finds candidate; path then takes its full path.
+// True when candidate has a folder in it (not a bare name for the search rules).
+bool HasFolder(const char* candidate) {
+    return std::strpbrk(candidate, "/\\:") != nullptr;
+}
+
+// True when the file search finds candidate; path then takes its full path. The
+// system's OFSTRUCT holds a found path of at most 127 characters, so a longer path
+// that names a regular file is taken as given rather than missed.
 bool Search(const char* candidate, char* path) {
-    OFSTRUCT info{};
-    if (candidate[0] == '\0' || OpenFile(candidate, &info, OF_EXIST) == HFILE_ERROR) {
+    if (candidate[0] == '\0') {
         return false;
     }
-    CopyText(path, MAX_PATH, info.szPathName);
-    return true;
+    OFSTRUCT info{};
+    if (OpenFile(candidate, &info, OF_EXIST) != HFILE_ERROR) {
+        CopyText(path, MAX_PATH, info.szPathName);
+        return true;
+    }
+    std::error_code error;
+    if (HasFolder(candidate) && std::filesystem::is_regular_file(candidate, error)) {
+        if (path != candidate) {
+            CopyText(path, MAX_PATH, candidate);
+        }
+        return true;
+    }
+    return false;
 }
 
 // The module file name with the extension of its file part replaced by ".INI"

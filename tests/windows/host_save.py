@@ -160,6 +160,17 @@ def main():
                 if lv.get(s) != wv.get(s):
                     print(f"     [{s}] Linux {lv.get(s)} Windows {wv.get(s)}")
 
+    # A profile in a deep folder: the staging copy's path is longer than the 127
+    # characters the system's file search can report, and must still be found.
+    deep = "deep-" + "d" * 70
+    got = both(deep, export + ["--colors", "16"])
+    (ls, le, _, lini, _), (ws, we, _, wini, wleft) = got["linux"], got["windows"]
+    check("--save to a profile with a long path",
+          ls == 0 and ws == 0 and values(wini) == values(lini) and values(wini) != values(shipped)
+          and not wleft,
+          f"status {ws} (Linux {ls}) [{we}] [{le}], same values {values(wini) == values(lini)}, "
+          f"changed {values(wini) != values(shipped)}, left {wleft}")
+
     # A refused or failed export with --save: the profile file keeps every byte.
     for name, argv, output in [
         ("usage error", export + ["--colors", "17"], "o.bmp"),
