@@ -24,7 +24,6 @@ Windows Imaging Component) against the Linux host's exports of the same files.
   the files whose outcome differs because the two decoders differ, with the reason.
 The corpus rows of known Wine limitations are listed in WINE_LIMITS and left out.
 """
-import argparse
 import concurrent.futures
 import os
 import shutil
@@ -38,7 +37,7 @@ from PIL import Image
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compare_exports import CODE, Hosts  # noqa: E402
+from compare_exports import CODE, Hosts, comparison_args  # noqa: E402
 
 CORPUS = os.environ.get("QORVU_CORPUS") or "/work/shared/corpus"
 SUITE = "odd/pngsuite/"
@@ -302,16 +301,8 @@ def compare_bad(hosts, files, work, jobs):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--windows-qorvu", required=True)
-    ap.add_argument("--linux-qorvu", required=True)
-    ap.add_argument("--profile", required=True, help="the shipped profile file")
-    ap.add_argument("--work", required=True)
-    ap.add_argument("--data", required=True, help="tests/data")
-    ap.add_argument("--jobs", type=int, default=8)
-    args = ap.parse_args()
-    if not os.path.exists(args.linux_qorvu):
-        print(f"SKIP: no Linux host at {args.linux_qorvu} (build it with scripts/build)")
+    args = comparison_args()
+    if args is None:
         return 77
     start = time.monotonic()
     shutil.rmtree(args.work, ignore_errors=True)

@@ -242,7 +242,9 @@ def compare_vector(hosts, sources, work, data):
     return measured, problems
 
 
-def main():
+def comparison_args():
+    """The options of a comparison with the Linux host; None (after saying so) when
+    there is no Linux host to compare with."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--windows-qorvu", required=True)
     ap.add_argument("--linux-qorvu", required=True)
@@ -253,6 +255,13 @@ def main():
     args = ap.parse_args()
     if not os.path.exists(args.linux_qorvu):
         print(f"SKIP: no Linux host at {args.linux_qorvu} (build it with scripts/build)")
+        return None
+    return args
+
+
+def main():
+    args = comparison_args()
+    if args is None:
         return 77
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)

@@ -14,22 +14,30 @@ constexpr size_t kTextBytes = MAX_PATH; // texts kept by the context, NUL includ
 // Copies text (null: "") into out[kTextBytes], shortened to fit, NUL-terminated.
 void CopyText(char* out, const char* text);
 
-// ---- status_signal_*.cpp: the stop request ------------------------------------
+// ---- status_stop.cpp: the stop request and the commit latch -------------------
 // Forgets an earlier stop request (at the beginning of a context).
 void StopClear();
 bool StopRequested();
-// Makes the first interrupt a stop request and the second a default one; keeps the
-// disposition in force to give it back. A process that ignores interrupts keeps
-// ignoring them.
-void InterruptInstall();
-// Gives back the disposition that InterruptInstall found.
-void InterruptRestore();
+// Sets the stop request (from the interrupt handler, or VxRequestStop).
+void SetStopRequest();
 // The commit point of the export's output. BeginCommit holds interrupts back and
 // says whether the output may still be committed (no stop was requested).
 // EndCommit lets held interrupts in; with committed, every stop request from then
 // on is ignored until the next context begins: the export has succeeded.
 bool BeginCommit();
 void EndCommit(bool committed);
+
+// ---- status_signal_*.cpp: the platform's interrupts ---------------------------------
+// Makes the first interrupt a stop request and the second a default one; keeps the
+// disposition in force to give it back. A process that ignores interrupts keeps
+// ignoring them.
+void InterruptInstall();
+// Gives back the disposition that InterruptInstall found.
+void InterruptRestore();
+// Holds interrupts back (one that arrives meanwhile waits), and lets them in again;
+// ReleaseInterrupts does nothing unless HoldInterrupts held them.
+void HoldInterrupts();
+void ReleaseInterrupts();
 
 // ---- status_context.cpp: what the streams tell the open context -------------------
 // True while a status context is open (its streams are the export's output).

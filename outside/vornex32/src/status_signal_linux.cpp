@@ -1,64 +1,42 @@
-// status_signal_linux.cpp: the stop request: VxRequestStop, VxCancelRequested, and the
-// interrupt handler of an open status context.
+// status_signal_linux.cpp: the interrupt handler of an open status context, and
+// holding SIGINT back around the output's commit (status_stop.cpp).
 //
-// The request is one lock-free atomic flag, so that the interrupt handler and a host
-// thread may set it while the export runs. The handler is installed with
+// The handler is installed with
 // SA_RESETHAND: the first interrupt sets the flag, and the disposition falls back to
 // the default at once, so a second interrupt ends the process as usual even when the
 // export never looks at the flag. SA_RESTART keeps the file reads of the decoders
 // from failing with EINTR. A disposition of "ignore" (a background job) is left as
 // it is.
 //
-// The commit latch: once the export's output has replaced its destination (or been
-// handed over), a stop request can no longer undo it, so StopRequested answers no
-// from then on. The check before the commit and the latch after it run with SIGINT
-// blocked, so an interrupt is either seen before the commit or lands after it.
+// Held interrupts are SIGINT blocked in the calling thread.
 #include <pthread.h>
 #include <signal.h>
-
-#include <atomic>
 
 #include "status.h"
 
 namespace vx {
 namespace {
 
-std::atomic<int> g_stop{0};
-std::atomic<int> g_committed{0};
 sigset_t g_heldMask;
 bool g_holding = false;
-static_assert(std::atomic<int>::is_always_lock_free, "usable in a signal handler");
 
 struct sigaction g_previous {};
 bool g_installed = false;
 
 void OnInterrupt(int) {
-    g_stop.store(1);
+    SetStopRequest();
 }
 
 } // namespace
 
-void StopClear() {
-    g_stop.store(0);
-    g_committed.store(0);
-}
-
-bool StopRequested() {
-    return g_stop.load() != 0 && g_committed.load() == 0;
-}
-
-bool BeginCommit() {
+void HoldInterrupts() {
     sigset_t interrupt;
     sigemptyset(&interrupt);
     sigaddset(&interrupt, SIGINT);
     g_holding = pthread_sigmask(SIG_BLOCK, &interrupt, &g_heldMask) == 0;
-    return !StopRequested();
 }
 
-void EndCommit(bool committed) {
-    if (committed) {
-        g_committed.store(1);
-    }
+void ReleaseInterrupts() {
     if (g_holding) {
         g_holding = false;
         (void)pthread_sigmask(SIG_SETMASK, &g_heldMask, nullptr);
@@ -88,15 +66,3 @@ void InterruptRestore() {
 }
 
 } // namespace vx
-
-extern "C" {
-
-VX_EXPORT void VxRequestStop(void) {
-    vx::g_stop.store(1);
-}
-
-VX_EXPORT BOOL VxCancelRequested(void) {
-    return vx::StopRequested() ? TRUE : FALSE;
-}
-
-} // extern "C"
