@@ -30,6 +30,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/script_text.h"
 #include "host/dialog_script_windows.h"
 
 namespace host {
@@ -59,33 +60,11 @@ struct Line {
 };
 
 std::string Word(Line& l) {
-    const std::string& t = l.text;
-    while (l.pos < t.size() && (t[l.pos] == ' ' || t[l.pos] == '\t')) {
-        ++l.pos;
-    }
-    const size_t start = l.pos;
-    while (l.pos < t.size() && t[l.pos] != ' ' && t[l.pos] != '\t') {
-        ++l.pos;
-    }
-    return t.substr(start, l.pos - start);
+    return common::ScriptWord(l.text, l.pos);
 }
 
 std::string Rest(Line& l) {
-    const std::string& t = l.text;
-    size_t start = l.pos;
-    while (start < t.size() && (t[start] == ' ' || t[start] == '\t')) {
-        ++start;
-    }
-    size_t end = t.size();
-    while (end > start && (t[end - 1] == ' ' || t[end - 1] == '\t')) {
-        --end;
-    }
-    std::string rest = t.substr(start, end - start);
-    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
-        rest = rest.substr(1, rest.size() - 2);
-    }
-    l.pos = t.size();
-    return rest;
+    return common::ScriptRest(l.text, l.pos);
 }
 
 void Fail(const Line& l, const std::string& why) {
@@ -259,20 +238,6 @@ void PressKey(HWND dialog, UINT key, bool shift) {
     }
 }
 
-// The position of the mnemonic's '&' in text, or npos.
-size_t MnemonicIndex(const std::string& text) {
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == '&') {
-            if (text[i + 1] == '&') {
-                ++i;
-                continue;
-            }
-            return i;
-        }
-    }
-    return std::string::npos;
-}
-
 bool HasMnemonic(HWND dialog, char letter) {
     const auto lower = [](char ch) {
         return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
@@ -282,7 +247,7 @@ bool HasMnemonic(HWND dialog, char letter) {
             continue;
         }
         const std::string text = TextOf(c);
-        const size_t at = MnemonicIndex(text);
+        const size_t at = common::MnemonicIndex(text);
         if (at != std::string::npos && lower(text[at + 1]) == lower(letter)) {
             return true;
         }

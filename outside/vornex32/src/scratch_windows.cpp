@@ -13,6 +13,8 @@
 //   process exists; any other failure (access denied) keeps the file.
 #include "vornex32/scratch.h"
 
+#include "common/scratch_name.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -21,8 +23,6 @@
 
 namespace vx::scratch {
 namespace {
-
-constexpr size_t kMaxOwner = 8;
 
 uint32_t ComputerTag() {
     static const uint32_t tag = [] {
@@ -54,61 +54,22 @@ unsigned long long OwnStart() {
     return start;
 }
 
-struct NameFields {
-    uint32_t tag = 0;
-    DWORD pid = 0;
-    unsigned long long start = 0;
-};
-
-bool ParseDigits(const char*& p, unsigned base, size_t maxDigits, unsigned long long& value) {
-    const char* begin = p;
-    value = 0;
-    while ((*p >= '0' && *p <= '9') || (base == 16 && *p >= 'a' && *p <= 'f')) {
-        const unsigned digit =
-            *p <= '9' ? static_cast<unsigned>(*p - '0') : static_cast<unsigned>(*p - 'a') + 10u;
-        value = value * base + digit;
-        ++p;
-        if (static_cast<size_t>(p - begin) > maxDigits) {
-            return false;
-        }
-    }
-    return p != begin;
-}
-
-// The fields of a scratch name; false for any name not exactly of that form.
-bool ParseName(const char* name, NameFields& out) {
-    if (std::strncmp(name, ".qv-", 4) != 0) {
-        return false;
-    }
-    const char* p = name + 4;
-    size_t owner = 0;
-    while (*p >= 'a' && *p <= 'z') {
-        ++p;
-        ++owner;
-    }
-    unsigned long long tag = 0, pid = 0, start = 0, counter = 0;
-    const char* tagBegin = p + 1;
-    if (owner == 0 || owner > kMaxOwner || *p != '-' || !ParseDigits(++p, 16, 8, tag) ||
-        p - tagBegin != 8 || *p != '-' || !ParseDigits(++p, 10, 10, pid) || *p != '-' ||
-        !ParseDigits(++p, 10, 20, start) || *p != '-' || !ParseDigits(++p, 16, 16, counter) ||
-        std::strcmp(p, ".tmp") != 0 || pid == 0 || pid > 0xFFFFFFFFull) {
-        return false;
-    }
-    out.tag = static_cast<uint32_t>(tag);
-    out.pid = static_cast<DWORD>(pid);
-    out.start = start;
-    return true;
+// The fields of a scratch name whose PID a Windows process can have; false for any
+// name not exactly of that form.
+bool ParseName(const char* name, common::ScratchNameFields& out) {
+    return common::ParseScratchName(name, out) && out.pid <= 0xFFFFFFFFull;
 }
 
 // True when the process that made a file of these fields has certainly ended.
-bool ProcessEnded(const NameFields& f) {
+bool ProcessEnded(const common::ScratchNameFields& f) {
     if (f.tag != ComputerTag()) {
         return false; // another computer's: its processes cannot be seen
     }
-    if (f.pid == GetCurrentProcessId()) {
+    const DWORD pid = static_cast<DWORD>(f.pid); // at most 0xFFFFFFFF (ParseName)
+    if (pid == GetCurrentProcessId()) {
         return f.start != OwnStart(); // an earlier process with this id
     }
-    const HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, f.pid);
+    const HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (p == nullptr) {
         return GetLastError() == ERROR_INVALID_PARAMETER; // no such process
     }
@@ -138,7 +99,7 @@ UINT Sweep(const std::string& dir) {
     }
     UINT removed = 0;
     do {
-        NameFields fields;
+        common::ScratchNameFields fields;
         const DWORD kinds = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
         if ((found.dwFileAttributes & kinds) == 0 && ParseName(found.cFileName, fields) &&
             ProcessEnded(fields) && DeleteFileA((dir + "\\" + found.cFileName).c_str()) != 0) {
@@ -173,7 +134,7 @@ void SweepOnce(const std::string& dir) {
 
 bool ValidOwner(const char* owner) {
     const size_t n = owner == nullptr ? 0 : std::strlen(owner);
-    return n > 0 && n <= kMaxOwner &&
+    return n > 0 && n <= common::kScratchOwnerMax &&
            std::all_of(owner, owner + n, [](char c) { return c >= 'a' && c <= 'z'; });
 }
 

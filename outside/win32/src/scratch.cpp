@@ -26,13 +26,12 @@
 #include <set>
 #include <string>
 
+#include "common/scratch_name.h"
 #include "files_resolve.h"
 #include "w32/scratch.h"
 
 namespace w32::scratch {
 namespace {
-
-constexpr size_t kMaxOwner = 8;
 
 // The whole small file at path (at most 4 KiB), "" when it cannot be read.
 std::string ReadSmallFile(const char* path) {
@@ -100,65 +99,26 @@ unsigned long long OwnStart() {
     return start;
 }
 
-// The fields of a scratch name; false for any name not exactly of that form.
-struct NameFields {
-    uint32_t tag = 0;
-    long pid = 0;
-    unsigned long long start = 0;
-};
-
-bool ParseDigits(const char*& p, int base, size_t maxDigits, unsigned long long& value) {
-    const char* begin = p;
-    value = 0;
-    while ((base == 10 && *p >= '0' && *p <= '9') ||
-           (base == 16 && ((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f')))) {
-        const int digit = *p <= '9' ? *p - '0' : *p - 'a' + 10;
-        value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
-        ++p;
-        if (static_cast<size_t>(p - begin) > maxDigits) {
-            return false;
-        }
-    }
-    return p != begin;
-}
-
-bool ParseName(const char* name, NameFields& out) {
-    if (std::strncmp(name, ".qv-", 4) != 0) {
-        return false;
-    }
-    const char* p = name + 4;
-    size_t owner = 0;
-    while (*p >= 'a' && *p <= 'z') {
-        ++p;
-        ++owner;
-    }
-    unsigned long long tag = 0, pid = 0, start = 0, counter = 0;
-    const char* tagBegin = p + 1;
-    if (owner == 0 || owner > kMaxOwner || *p != '-' || !ParseDigits(++p, 16, 8, tag) ||
-        p - tagBegin != 8 || *p != '-' || !ParseDigits(++p, 10, 10, pid) || *p != '-' ||
-        !ParseDigits(++p, 10, 20, start) || *p != '-' || !ParseDigits(++p, 16, 16, counter) ||
-        std::strcmp(p, ".tmp") != 0 || pid == 0 || pid > 0x7FFFFFFF) {
-        return false;
-    }
-    out.tag = static_cast<uint32_t>(tag);
-    out.pid = static_cast<long>(pid);
-    out.start = start;
-    return true;
+// The fields of a scratch name whose PID a process of this system can have; false
+// for any name not exactly of that form.
+bool ParseName(const char* name, common::ScratchNameFields& out) {
+    return common::ParseScratchName(name, out) && out.pid <= 0x7FFFFFFF;
 }
 
 // True when the process that made a file of these fields has certainly ended.
-bool ProcessEnded(const NameFields& f) {
+bool ProcessEnded(const common::ScratchNameFields& f) {
     if (f.tag != SystemTag()) {
         return false; // another system or namespace: its processes cannot be seen
     }
-    if (f.pid == static_cast<long>(getpid())) {
+    const long pid = static_cast<long>(f.pid); // at most 0x7FFFFFFF (ParseName)
+    if (pid == static_cast<long>(getpid())) {
         return f.start != OwnStart(); // an earlier process with this id
     }
     unsigned long long start = 0;
-    if (ProcessStart(f.pid, start)) {
+    if (ProcessStart(pid, start)) {
         return f.start != 0 && start != f.start;
     }
-    return kill(static_cast<pid_t>(f.pid), 0) != 0 && errno == ESRCH;
+    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 UINT Sweep(const std::string& folder) {
@@ -169,7 +129,7 @@ UINT Sweep(const std::string& folder) {
     UINT removed = 0;
     const int dirFd = dirfd(dir);
     while (const dirent* entry = readdir(dir)) {
-        NameFields fields;
+        common::ScratchNameFields fields;
         if (!ParseName(entry->d_name, fields)) {
             continue;
         }
@@ -201,7 +161,7 @@ void SweepOnce(const std::string& folder) {
 
 bool ValidOwner(const char* owner) {
     const size_t n = owner == nullptr ? 0 : std::strlen(owner);
-    if (n == 0 || n > kMaxOwner) {
+    if (n == 0 || n > common::kScratchOwnerMax) {
         return false;
     }
     for (size_t i = 0; i < n; ++i) {

@@ -11,6 +11,7 @@
 // the cursor. Enter presses the focused push button, else the default button
 // (nothing when that is disabled); Escape presses Cancel (IDCANCEL, also without a
 // Cancel button, but not when it is disabled).
+#include "common/script_text.h"
 #include "window.h"
 
 namespace w32::user {
@@ -285,19 +286,6 @@ void PressKey(HWND dialog, Key key) {
     }
 }
 
-size_t MnemonicIndex(const std::string& text) {
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == '&') {
-            if (text[i + 1] == '&') {
-                ++i;
-                continue;
-            }
-            return i;
-        }
-    }
-    return std::string::npos;
-}
-
 bool Mnemonic(HWND dialog, char letter) {
     Window* d = FindQuiet(dialog);
     if (d == nullptr) {
@@ -312,7 +300,7 @@ bool Mnemonic(HWND dialog, char letter) {
         if (c == nullptr || !VisibleAndEnabled(*c)) {
             continue;
         }
-        size_t at = MnemonicIndex(c->text);
+        size_t at = common::MnemonicIndex(c->text);
         if (at == std::string::npos || lower(c->text[at + 1]) != lower(letter)) {
             continue;
         }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/script_text.h"
 #include "window.h"
 
 namespace w32::user {
@@ -35,33 +36,11 @@ struct Line {
 };
 
 std::string Word(Line& l) {
-    const std::string& t = l.text;
-    while (l.pos < t.size() && (t[l.pos] == ' ' || t[l.pos] == '\t')) {
-        ++l.pos;
-    }
-    size_t start = l.pos;
-    while (l.pos < t.size() && t[l.pos] != ' ' && t[l.pos] != '\t') {
-        ++l.pos;
-    }
-    return t.substr(start, l.pos - start);
+    return common::ScriptWord(l.text, l.pos);
 }
 
 std::string Rest(Line& l) {
-    const std::string& t = l.text;
-    size_t start = l.pos;
-    while (start < t.size() && (t[start] == ' ' || t[start] == '\t')) {
-        ++start;
-    }
-    size_t end = t.size();
-    while (end > start && (t[end - 1] == ' ' || t[end - 1] == '\t')) {
-        --end;
-    }
-    std::string rest = t.substr(start, end - start);
-    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
-        rest = rest.substr(1, rest.size() - 2);
-    }
-    l.pos = t.size();
-    return rest;
+    return common::ScriptRest(l.text, l.pos);
 }
 
 void Fail(const Line& l, const std::string& why) {

@@ -113,9 +113,6 @@ void ClickControl(HWND control);
 // The control that an Alt+letter mnemonic names, or 0; acts on it (a button is
 // clicked, a label gives the focus to the control after it).
 bool Mnemonic(HWND dialog, char letter);
-// Position of the mnemonic marker '&' in a control text ("&&" is a literal &), or
-// std::string::npos.
-size_t MnemonicIndex(const std::string& text);
 // The default push button's id (DM_GETDEFID without DC_HASDEFID).
 int DefaultId(const Window& dialog);
 
